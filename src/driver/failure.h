@@ -1,0 +1,32 @@
+// The program's one way of ending a run early: a failure that nothing
+// catches, reported on standard output with exit code 1 (portable).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tagclip::driver {
+
+class Failure : public std::runtime_error {
+ public:
+  // `class_name` names the kind of failure in the report ("Exception");
+  // `message` is in the ANSI code page.
+  [[gnu::noinline]] Failure(std::string class_name, std::string message)
+      : std::runtime_error(message),
+        class_name_(std::move(class_name)),
+        message_(std::move(message)),
+        address_(__builtin_return_address(0)) {}
+
+  const std::string& class_name() const { return class_name_; }
+  const std::string& message() const { return message_; }
+  // Where in the program the failure was raised.
+  const void* address() const { return address_; }
+
+ private:
+  std::string class_name_;
+  std::string message_;
+  const void* address_;
+};
+
+}  // namespace tagclip::driver

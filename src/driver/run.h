@@ -1,0 +1,24 @@
+// The program's main sequence over the platform's services (portable).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tagclip::driver {
+
+// One run: settings, a snippet for every argument that names an existing file
+// of a known kind, the snippets onto the clipboard. Returns the exit code: 0
+// after a normal run, 1 after a failure that nothing caught, which is
+// reported on the console.
+int Run(platform::Platform& platform);
+
+// "Exception <class> in module <module> at <address>." line break,
+// "<message>[.]" line break.
+std::string FormatFailureReport(std::string_view class_name,
+                                std::string_view module, std::uintptr_t address,
+                                std::string_view message,
+                                std::string_view line_break);
+
+}  // namespace tagclip::driver

@@ -1,0 +1,29 @@
+// The user's locale as the program sees it (interface; one implementation per
+// OS).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/ansi.h"
+
+namespace tagclip::platform {
+
+class Locale {
+ public:
+  virtual ~Locale() = default;
+  // Lead bytes of the ANSI code page when the double-byte rule applies.
+  virtual const text::CodePage& CodePage() const = 0;
+  // The thousands separator, fixed at start-up; 0 for none.
+  virtual char GroupSeparator() const = 0;
+  // Upper-cases in place by the locale's rules, keeping the length.
+  virtual void UpperCase(std::string& bytes) const = 0;
+  // The program's own CP932 texts as the locale writes them.
+  virtual std::string FromCp932(std::string_view cp932) const = 0;
+};
+
+// Reads the user's locale once, at start-up.
+std::unique_ptr<Locale> MakeLocale();
+
+}  // namespace tagclip::platform

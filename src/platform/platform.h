@@ -1,0 +1,21 @@
+// Every service of the OS that the program uses, handed to the driver as one
+// argument so that tests can pass an in-memory platform.
+#pragma once
+
+#include "platform/clipboard.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/locale.h"
+
+namespace tagclip::platform {
+
+struct Platform {
+  const CommandLine& command_line;
+  const Files& files;
+  const Locale& locale;
+  Clipboard& clipboard;
+  Console& console;
+};
+
+}  // namespace tagclip::platform

@@ -1,0 +1,17 @@
+// Code-set conversion with iconv, for the POSIX layer's texts (POSIX).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tagclip::platform::posix {
+
+// `in` converted between two code sets; nothing when iconv cannot.
+std::optional<std::string> Convert(std::string_view in, const char* from,
+                                   const char* to);
+
+// The code set of the locale in force (nl_langinfo).
+std::string LocaleCodeset();
+
+}  // namespace tagclip::platform::posix

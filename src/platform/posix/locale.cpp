@@ -1,0 +1,59 @@
+// The user's locale from the environment: code set, thousands separator and
+// the conversion of the program's own texts (POSIX).
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/locale.h"
+#include "platform/posix/convert.h"
+
+namespace tagclip::platform {
+namespace {
+
+class PosixLocale final : public Locale {
+ public:
+  PosixLocale() {
+    std::setlocale(LC_ALL, "");
+    codeset_ = posix::LocaleCodeset();
+    // A double-byte code set (Shift_JIS, say): its lead bytes are those that
+    // begin a character without completing one.
+    if (MB_CUR_MAX == 2) {
+      for (int b = 0x80; b <= 0xFF; ++b) {
+        char c = static_cast<char>(b);
+        std::mbstate_t state{};
+        if (std::mbrlen(&c, 1, &state) == static_cast<std::size_t>(-2))
+          code_page_.SetLeadByte(static_cast<unsigned char>(b));
+      }
+    }
+    const char* sep = std::localeconv()->thousands_sep;
+    std::size_t len = sep ? std::strlen(sep) : 0;
+    group_separator_ = len == 0 ? '\0' : len == 1 ? sep[0] : ',';
+  }
+
+  const text::CodePage& CodePage() const override { return code_page_; }
+  char GroupSeparator() const override { return group_separator_; }
+
+  void UpperCase(std::string& bytes) const override {
+    for (char& c : bytes)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+
+  std::string FromCp932(std::string_view cp932) const override {
+    if (auto s = posix::Convert(cp932, "CP932", codeset_.c_str())) return *s;
+    // A locale that cannot write the text (plain ASCII, say) gets UTF-8.
+    if (auto s = posix::Convert(cp932, "CP932", "UTF-8")) return *s;
+    return std::string(cp932);
+  }
+
+ private:
+  std::string codeset_;
+  text::CodePage code_page_;
+  char group_separator_ = ',';
+};
+
+}  // namespace
+
+std::unique_ptr<Locale> MakeLocale() { return std::make_unique<PosixLocale>(); }
+
+}  // namespace tagclip::platform

@@ -1,0 +1,50 @@
+// The user's locale: lead bytes of the ANSI code page, the thousands
+// separator and upper-casing (Win32).
+#include <windows.h>
+
+#include "platform/locale.h"
+
+namespace tagclip::platform {
+namespace {
+
+class Win32Locale final : public Locale {
+ public:
+  Win32Locale() {
+    CPINFO info;
+    if (::GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2) {
+      // LeadByte holds ranges as pairs of first and last byte, ended by 0 0.
+      for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2)
+        for (int b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b)
+          code_page_.SetLeadByte(static_cast<unsigned char>(b));
+    }
+    // A two-byte buffer takes a one-byte separator and its terminator; a
+    // longer setting makes the call fail.
+    char buf[2] = {};
+    if (::GetLocaleInfoA(::GetThreadLocale(), LOCALE_STHOUSAND, buf, 2) != 0)
+      group_separator_ = buf[0];
+  }
+
+  const text::CodePage& CodePage() const override { return code_page_; }
+  char GroupSeparator() const override { return group_separator_; }
+
+  void UpperCase(std::string& bytes) const override {
+    if (!bytes.empty())
+      ::CharUpperBuffA(bytes.data(), static_cast<DWORD>(bytes.size()));
+  }
+
+  // The system's ANSI strings are CP932 where the program was made for; the
+  // texts go out unconverted everywhere, as the program always wrote them.
+  std::string FromCp932(std::string_view cp932) const override {
+    return std::string(cp932);
+  }
+
+ private:
+  text::CodePage code_page_;
+  char group_separator_ = ',';
+};
+
+}  // namespace
+
+std::unique_ptr<Locale> MakeLocale() { return std::make_unique<Win32Locale>(); }
+
+}  // namespace tagclip::platform

@@ -1,0 +1,53 @@
+// The facts a snippet is made of: pieces of the path, the kind test and the
+// size text (portable).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/ansi.h"
+
+namespace tagclip::snippet {
+
+// How a platform writes paths: the separators between components, the first
+// of them being the one that stands between a folder and a name ("\\:" on
+// Windows, where the colon ends a drive prefix; "/" elsewhere).
+struct PathRules {
+  std::string_view separators;
+  text::CodePage code_page;
+  char folder_separator() const { return separators.front(); }
+};
+
+std::string PathFileName(std::string_view path, const PathRules& rules);
+std::string PathFolder(std::string_view path, const PathRules& rules);
+std::string PathExtension(std::string_view path, const PathRules& rules);
+
+enum class FileKind { kHref, kImg, kNone };
+
+// Plain substring search of the lower-cased extension in each list, the
+// download-link list first. The lists arrive lower-cased.
+FileKind FindKind(std::string_view extension, std::string_view href_extensions,
+                  std::string_view img_extensions, const text::CodePage& cp);
+
+// "#,##0": decimal digits with `group_separator` between groups of three
+// (none when it is 0). An unknown size gives the empty text.
+std::string FormatByteCount(std::optional<std::uint64_t> count,
+                            char group_separator);
+
+// Everything a template can show of one accepted file.
+struct FileFacts {
+  std::string name;   // #NAME#
+  std::string size;   // #SIZE#
+  std::string dir1;   // #DIR1#
+  std::string dir2;   // #DIR2#
+  std::int32_t width = 0;   // #WIDTH#
+  std::int32_t height = 0;  // #HEIGHT#
+};
+
+// Name and folder names from the path's text alone, size text from `size`.
+FileFacts TakeFileFacts(std::string_view path, std::optional<std::uint64_t> size,
+                        const PathRules& rules, char group_separator);
+
+}  // namespace tagclip::snippet

@@ -1,0 +1,37 @@
+// Filling a template with a file's facts: the seven placeholders (portable).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "snippet/file_facts.h"
+#include "text/ansi.h"
+
+namespace tagclip::snippet {
+
+// Upper-cases a byte buffer in place by the user's locale, keeping its
+// length; a to z must become A to Z.
+using UpperCase = std::function<void(std::string&)>;
+
+// What the placeholder search needs to know of the ANSI code page.
+struct TemplateRules {
+  text::CodePage code_page;
+  UpperCase upper_case;
+};
+
+// Every occurrence of `placeholder` in `text` (letters in any case, never
+// beginning at the second byte of a double-byte character), left to right and
+// without overlap, replaced by `value`.
+std::string ReplacePlaceholder(std::string_view text, std::string_view placeholder,
+                               std::string_view value, const TemplateRules& rules);
+
+// The snippet: the template with "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#",
+// "#WIDTH#", "#HEIGHT#" and "#CRLF#" replaced in this order. Only the
+// template's own text is searched: an inserted value is never searched again,
+// and no placeholder is formed from a value and the text beside it, so a file
+// named "#SIZE#.zip" shows as it is.
+std::string ExpandTemplate(std::string_view template_text, const FileFacts& facts,
+                           const TemplateRules& rules);
+
+}  // namespace tagclip::snippet
