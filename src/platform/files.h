@@ -2,8 +2,9 @@
 // OS).
 #pragma once
 
-#include <memory>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,27 @@ struct FileStatus {
   std::optional<std::uint64_t> size;
 };
 
+// A plain file open for reading; closed when the object goes.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Copies up to `n` bytes from `offset` into `buffer` and returns how many:
+  // fewer at the end of the file, 0 past it or when the read fails.
+  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer,
+                             std::size_t n) = 0;
+  // The length in bytes, when the system could tell it.
+  virtual std::optional<std::uint64_t> Size() const = 0;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
   // Nothing when no entry exists at `path`.
   virtual std::optional<FileStatus> Stat(const std::string& path) const = 0;
+  // Nothing when `path` cannot be opened for reading or names no plain file.
+  // Others may go on writing, renaming or deleting the file meanwhile.
+  virtual std::unique_ptr<ReadableFile> OpenForReading(
+      const std::string& path) const = 0;
   // Separators of a path, the folder separator first ("\\:" or "/").
   virtual std::string_view PathSeparators() const = 0;
 };

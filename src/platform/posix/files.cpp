@@ -1,10 +1,61 @@
-// File existence and size from stat, without opening the file (POSIX).
-#include <sys/stat.h>
-
+// File existence and size from stat, and plain files opened for reading
+// (POSIX).
 #include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 namespace tagclip::platform {
 namespace {
+
+// A file descriptor that is closed on every path.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixReadableFile final : public ReadableFile {
+ public:
+  PosixReadableFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer,
+                     std::size_t n) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+      return 0;
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t got = ::pread(fd_.get(), static_cast<char*>(buffer) + done,
+                            n - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+  std::optional<std::uint64_t> Size() const override { return size_; }
+
+ private:
+  Fd fd_;
+  std::uint64_t size_;
+};
 
 class PosixFiles final : public Files {
  public:
@@ -19,6 +70,23 @@ class PosixFiles final : public Files {
       status.size = static_cast<std::uint64_t>(st.st_size);
     return status;
   }
+
+  std::unique_ptr<ReadableFile> OpenForReading(
+      const std::string& path) const override {
+    if (path.empty()) return nullptr;
+    // O_NONBLOCK: a FIFO put in the file's place since the existence test
+    // must not make the open wait for a writer; it is refused below.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+      return nullptr;
+    auto file = std::make_unique<PosixReadableFile>(
+        fd.get(), static_cast<std::uint64_t>(st.st_size));
+    fd.release();
+    return file;
+  }
+
   std::string_view PathSeparators() const override { return "/"; }
 };
 

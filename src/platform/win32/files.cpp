@@ -1,11 +1,58 @@
-// File existence and size from the file's attributes, without opening it
-// (Win32).
-#include <windows.h>
-
+// File existence and size from the file's attributes, without opening it,
+// and plain files opened for reading (Win32).
 #include "platform/files.h"
+
+#include <windows.h>
 
 namespace tagclip::platform {
 namespace {
+
+// A file handle that is closed on every path.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  void release() { handle_ = INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32ReadableFile final : public ReadableFile {
+ public:
+  Win32ReadableFile(HANDLE handle, std::uint64_t size)
+      : handle_(handle), size_(size) {}
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer,
+                     std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      // On a handle opened without FILE_FLAG_OVERLAPPED the offset in the
+      // OVERLAPPED record makes a plain synchronous read at that place.
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>(offset + done);
+      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+      DWORD want = static_cast<DWORD>(n - done);
+      DWORD got = 0;
+      if (!::ReadFile(handle_.get(), static_cast<char*>(buffer) + done, want,
+                      &got, &at) ||
+          got == 0)
+        break;
+      done += got;
+    }
+    return done;
+  }
+  std::optional<std::uint64_t> Size() const override { return size_; }
+
+ private:
+  Handle handle_;
+  std::uint64_t size_;
+};
 
 class Win32Files final : public Files {
  public:
@@ -26,6 +73,29 @@ class Win32Files final : public Files {
                     data.nFileSizeLow;
     return status;
   }
+  std::unique_ptr<ReadableFile> OpenForReading(
+      const std::string& path) const override {
+    if (path.empty() || path.find_first_of("*?") != std::string::npos)
+      return nullptr;
+    // The ANSI path goes to the system unconverted, as the existence test
+    // gave it. Sharing everything lets others write, rename or delete the
+    // file meanwhile; a file another program holds exclusively fails here.
+    Handle handle(
+        ::CreateFileA(path.c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle.get() == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER size;
+    // A device or pipe opened by name is no picture.
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        !::GetFileSizeEx(handle.get(), &size) || size.QuadPart < 0)
+      return nullptr;
+    auto file = std::make_unique<Win32ReadableFile>(
+        handle.get(), static_cast<std::uint64_t>(size.QuadPart));
+    handle.release();
+    return file;
+  }
+
   std::string_view PathSeparators() const override { return "\\:"; }
 };
 

@@ -1,0 +1,370 @@
+// Picture sizes from their headers: the fixtures, damaged and lying headers,
+// the read budget (portable).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/measure.h"
+#include "imaging/memory_file.h"
+#include "imaging/picture_size.h"
+
+namespace tagclip::imaging {
+
+void PrintTo(const ImageSize& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
+
+namespace {
+
+struct Fixture {
+  std::string name;
+  ImageSize size;
+};
+
+std::string FixturePath(const std::string& name) {
+  return std::string(TAGCLIP_FIXTURES) + "/" + name;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<Fixture> Fixtures() {
+  std::vector<Fixture> fixtures;
+  std::istringstream table(Slurp(FixturePath("sizes.tsv")));
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    Fixture f;
+    row >> f.name >> f.size.width >> f.size.height;
+    fixtures.push_back(f);
+  }
+  return fixtures;
+}
+
+ImageSize SizeOf(const std::string& bytes) {
+  MemoryFile file(bytes);
+  return ReadPictureSize(file);
+}
+
+std::string Be16(unsigned v) { return {char(v >> 8), char(v)}; }
+std::string Be32(std::uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+std::string Le16(unsigned v) { return {char(v), char(v >> 8)}; }
+std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+std::string Bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s += static_cast<char>(b);
+  return s;
+}
+
+TEST(ReadPictureSize, GivesEveryFixtureItsShownSize) {
+  std::vector<Fixture> fixtures = Fixtures();
+  ASSERT_GT(fixtures.size(), 40u);
+  for (const Fixture& f : fixtures) {
+    std::string bytes = Slurp(FixturePath(f.name));
+    ASSERT_FALSE(bytes.empty()) << f.name;
+    MemoryFile file(bytes);
+    EXPECT_EQ(ReadPictureSize(file), f.size) << f.name;
+    // A few small reads, however long the file.
+    EXPECT_LE(file.reads(), 3) << f.name;
+    EXPECT_LE(file.requested(), 3 * 4096u) << f.name;
+  }
+}
+
+TEST(ReadPictureSize, TruncatedFixturesGiveTheSizeOrNothing) {
+  for (const Fixture& f : Fixtures()) {
+    std::string bytes = Slurp(FixturePath(f.name));
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      ImageSize got = SizeOf(bytes.substr(0, n));
+      if (!(got == ImageSize{})) {
+        EXPECT_EQ(got, f.size) << f.name << " cut at " << n;
+      }
+    }
+    // Cut in the header itself, nothing can be read.
+    EXPECT_EQ(SizeOf(bytes.substr(0, 10)), ImageSize{}) << f.name;
+  }
+}
+
+// Pieces of a JPEG.
+std::string Segment(int marker, const std::string& payload) {
+  return Bytes({0xFF, marker}) + Be16(payload.size() + 2) + payload;
+}
+std::string Frame(int marker, unsigned w, unsigned h) {
+  return Segment(marker,
+                 Bytes({8}) + Be16(h) + Be16(w) + Bytes({1, 1, 0x11, 0}));
+}
+const std::string kSoi = Bytes({0xFF, 0xD8});
+const std::string kScan = Segment(0xDA, Bytes({1, 1, 0, 0, 0x3F, 0}));
+
+TEST(ReadPictureSize, JpegEveryFrameKind) {
+  // Baseline, extended, progressive, lossless, hierarchical, arithmetic; DHP
+  // gives a hierarchical picture's size.
+  for (int marker : {0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB,
+                     0xCD, 0xCE, 0xCF, 0xDE}) {
+    EXPECT_EQ(SizeOf(kSoi + Frame(marker, 640, 480) + kScan),
+              (ImageSize{640, 480}))
+        << std::hex << marker;
+  }
+  // DHT, JPG and DAC are no frames; their lengths are skipped.
+  for (int marker : {0xC4, 0xC8, 0xCC}) {
+    EXPECT_EQ(SizeOf(kSoi + Frame(marker, 1, 1) + Frame(0xC0, 7, 9) + kScan),
+              (ImageSize{7, 9}))
+        << std::hex << marker;
+  }
+  // The first frame counts; fill bytes and stray bytes before a marker are
+  // passed over as decoders do.
+  EXPECT_EQ(SizeOf(kSoi + Frame(0xDE, 100, 50) + Frame(0xC5, 50, 25) + kScan),
+            (ImageSize{100, 50}));
+  EXPECT_EQ(SizeOf(kSoi + Bytes({0xFF, 0xFF, 0xFF}) + Frame(0xC0, 3, 4) +
+                   Bytes({0x00, 0x12, 0xFF, 0x00}) + kScan),
+            (ImageSize{3, 4}));
+  EXPECT_EQ(SizeOf(kSoi + Bytes({0xFF, 0xD0, 0xFF, 0x01}) + Frame(0xC0, 3, 4) +
+                   kScan),
+            (ImageSize{3, 4}));
+}
+
+TEST(ReadPictureSize, DamagedOrLyingHeadersGiveNothing) {
+  const std::string png_sig = "\x89PNG\r\n\x1A\n";
+  auto png = [&](std::uint32_t w, std::uint32_t h, std::string after = "") {
+    return png_sig + Be32(13) + "IHDR" + Be32(w) + Be32(h) +
+           Bytes({8, 2, 0, 0, 0}) + Be32(0) + after + Be32(0) + "IDAT" +
+           Be32(0);
+  };
+  auto bmp = [](std::uint32_t header, std::uint32_t w, std::uint32_t h) {
+    return "BM" + Le32(0) + Le32(0) + Le32(54) + Le32(header) + Le32(w) +
+           Le32(h) + std::string(header - 12, '\0');
+  };
+  auto gif = [](std::string after_screen) {
+    return "GIF89a" + Le16(10) + Le16(8) + Bytes({0, 0, 0}) + after_screen;
+  };
+  auto webp = [](std::string chunk, std::string data) {
+    return "RIFF" + Le32(4 + 8 + data.size()) + "WEBP" + chunk +
+           Le32(data.size()) + data;
+  };
+  const std::string ico_head = Bytes({0, 0, 1, 0});
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"text", "<html>not a picture</html>\n"},
+      {"JPEG signature only", Bytes({0xFF, 0xD8, 0xFF})},
+      {"JPEG segment length 0", kSoi + Bytes({0xFF, 0xE0, 0, 0}) + kScan},
+      {"JPEG segment length 1", kSoi + Bytes({0xFF, 0xE0, 0, 1}) + kScan},
+      {"JPEG frame too short", kSoi + Segment(0xC0, Bytes({8, 0, 1})) + kScan},
+      {"JPEG height 0", kSoi + Frame(0xC0, 640, 0) + kScan},
+      {"JPEG width 0", kSoi + Frame(0xC0, 0, 480) + kScan},
+      {"JPEG end before frame", kSoi + Bytes({0xFF, 0xD9}) + Frame(0xC0, 1, 1)},
+      {"JPEG scan before frame", kSoi + kScan + Frame(0xC0, 1, 1)},
+      {"JPEG second start", kSoi + kSoi + Frame(0xC0, 1, 1) + kScan},
+      {"JPEG frame but no scan", kSoi + Frame(0xC0, 640, 480)},
+      {"JPEG segment beyond the end",
+       kSoi + Frame(0xC0, 640, 480) + Bytes({0xFF, 0xE1, 0xFF, 0xF0})},
+      {"PNG without IHDR", png_sig + Be32(13) + "IHDX" + std::string(17, 1)},
+      {"PNG IHDR of 12 bytes",
+       png_sig + Be32(12) + "IHDR" + std::string(16, 1)},
+      {"PNG width 0", png(0, 5)},
+      {"PNG height 0", png(5, 0)},
+      {"PNG width over 2^31-1", png(0x80000000u, 5)},
+      {"PNG chunk length over 2^31-1", png(5, 5, Be32(0x80000000u) + "tEXt")},
+      {"PNG ending before IDAT", png_sig + Be32(13) + "IHDR" + Be32(5) +
+                                     Be32(5) +
+                                     Bytes({8, 2, 0, 0, 0, 0, 0, 0, 0})},
+      {"GIF without a frame", gif(Bytes({0x3B}))},
+      {"GIF unknown block", gif(Bytes({0x99}))},
+      {"GIF extension never ending", gif(Bytes({0x21, 0xFE, 3, 'a', 'b'}))},
+      {"GIF frame cut short", gif(Bytes({0x2C, 0, 0, 0}))},
+      {"GIF empty screen and frame", "GIF89a" + Le16(0) + Le16(0) +
+                                         Bytes({0, 0, 0, 0x2C}) +
+                                         std::string(9, 0)},
+      {"BMP unknown header size", bmp(41, 5, 5)},
+      {"BMP header size beyond V5", bmp(128, 5, 5)},
+      {"BMP negative width", bmp(40, 0xFFFFFFFBu, 5)},
+      {"BMP height -2^31", bmp(40, 5, 0x80000000u)},
+      {"BMP width 0", bmp(40, 0, 5)},
+      {"BMP core width 0",
+       "BM" + Le32(0) + Le32(0) + Le32(26) + Le32(12) + Le16(0) + Le16(3)},
+      {"WebP VP8 without start code",
+       webp("VP8 ", Bytes({0, 0, 0, 0x9D, 0x01, 0x2B, 5, 0, 5, 0}))},
+      {"WebP VP8 inter frame",
+       webp("VP8 ", Bytes({1, 0, 0, 0x9D, 0x01, 0x2A, 5, 0, 5, 0}))},
+      {"WebP VP8L bad signature", webp("VP8L", Bytes({0x2E, 0, 0, 0, 0}))},
+      {"WebP VP8L unknown version", webp("VP8L", Bytes({0x2F, 0, 0, 0, 0x20}))},
+      {"WebP unknown first chunk", webp("ALPH", std::string(10, 0))},
+      {"WebP VP8X cut short", webp("VP8X", std::string(4, 0)).substr(0, 26)},
+      {"ICO without pictures", ico_head + Le16(0)},
+      {"ICO directory cut short", ico_head + Le16(2) + std::string(20, 1)},
+      {"TIFF first directory beyond the end", "II*" + Bytes({0}) + Le32(1000)},
+      {"TIFF without a height", "II*" + Bytes({0}) + Le32(8) + Le16(1) +
+                                    Le16(256) + Le16(3) + Le32(1) + Le32(5) +
+                                    Le32(0)},
+      {"TIFF wrong magic", "II+" + Bytes({0}) + Le32(8)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), ImageSize{}) << c.what;
+  }
+}
+
+// Pieces of an AVIF or HEIF file.
+std::string Box(const std::string& type, const std::string& body) {
+  return Be32(8 + body.size()) + type + body;
+}
+std::string FullBox(const std::string& type, int version,
+                    const std::string& body) {
+  return Box(type, Bytes({version, 0, 0, 0}) + body);
+}
+std::string Ispe(std::uint32_t w, std::uint32_t h) {
+  return FullBox("ispe", 0, Be32(w) + Be32(h));
+}
+// Associations: for each item, its 1-based property indices.
+std::string Ipma(const std::vector<std::pair<int, std::vector<int>>>& items) {
+  std::string body = Be32(items.size());
+  for (const auto& [id, indices] : items) {
+    body += Be16(id) + static_cast<char>(indices.size());
+    for (int i : indices) body += static_cast<char>(0x80 | i);
+  }
+  return FullBox("ipma", 0, body);
+}
+std::string Heif(const std::string& brand, int primary,
+                 const std::string& properties, const std::string& ipma) {
+  return Box("ftyp", brand + Be32(0) + "mif1") +
+         FullBox("meta", 0,
+                 FullBox("hdlr", 0, Be32(0) + "pict" + std::string(13, 0)) +
+                     FullBox("pitm", 0, Be16(primary)) +
+                     Box("iprp", Box("ipco", properties) + ipma)) +
+         Box("mdat", "data");
+}
+
+TEST(ReadPictureSize, HeifPrimaryItem) {
+  const std::string props = Ispe(10, 20) + Ispe(300, 200) +
+                            Box("irot", Bytes({1})) + Box("irot", Bytes({2}));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      {"the primary item's own ispe",
+       Heif("avif", 2, props, Ipma({{1, {1}}, {2, {2}}})),
+       {300, 200}},
+      {"turned by a quarter",
+       Heif("heic", 2, props, Ipma({{1, {1}}, {2, {2, 3}}})),
+       {200, 300}},
+      {"turned by a half",
+       Heif("avif", 2, props, Ipma({{2, {2, 4}}})),
+       {300, 200}},
+      {"a thumbnail's ispe is not the primary's",
+       Heif("avif", 1, props, Ipma({{2, {2}}})),
+       {}},
+      {"no ispe", Heif("avif", 2, props, Ipma({{2, {3}}})), {}},
+      {"index beyond the properties",
+       Heif("avif", 2, props, Ipma({{2, {9}}})),
+       {}},
+      {"unknown brand",
+       Heif("mp42", 2, props, Ipma({{2, {2}}})).replace(16, 4, "isom"),
+       {}},
+      {"box larger than its parent",
+       Heif("avif", 2, Be32(0xFFFF) + "ispe" + std::string(12, 0),
+            Ipma({{2, {1}}})),
+       {}},
+      {"box smaller than its header",
+       Heif("avif", 2, Be32(4) + "ispe" + std::string(12, 0), Ipma({{2, {1}}})),
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
+}
+
+// A file of `size` bytes that repeats `pattern` after `head`, made on demand,
+// counting what is asked of it.
+class EndlessFile final : public platform::ReadableFile {
+ public:
+  EndlessFile(std::string head, std::string pattern)
+      : head_(std::move(head)), pattern_(std::move(pattern)) {}
+  std::size_t ReadAt(std::uint64_t offset, void* buffer,
+                     std::size_t n) override {
+    ++reads_;
+    requested_ += n;
+    auto* out = static_cast<char*>(buffer);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t at = offset + i;
+      out[i] = at < head_.size()
+                   ? head_[at]
+                   : pattern_[(at - head_.size()) % pattern_.size()];
+    }
+    return n;
+  }
+  std::optional<std::uint64_t> Size() const override {
+    return std::uint64_t{1} << 40;
+  }
+  int reads_ = 0;
+  std::uint64_t requested_ = 0;
+
+ private:
+  std::string head_;
+  std::string pattern_;
+};
+
+TEST(ReadPictureSize, NeverReadsMoreThanOneMebibyte) {
+  struct Case {
+    const char* what;
+    std::string head, pattern;
+  } cases[] = {
+      {"JPEG of stray bytes", kSoi, std::string(1, 0x12)},
+      {"JPEG of fill bytes", kSoi, std::string(1, '\xFF')},
+      {"JPEG of empty segments", kSoi, Bytes({0xFF, 0xFE, 0, 2})},
+      {"JPEG of segments a window apart", kSoi,
+       Bytes({0xFF, 0xFE, 0x10, 0x00}) + std::string(0x1000 - 2, 0)},
+      {"PNG of empty chunks",
+       "\x89PNG\r\n\x1A\n" + Be32(13) + "IHDR" + Be32(1) + Be32(1) +
+           Bytes({8, 2, 0, 0, 0}) + Be32(0),
+       Be32(0) + "tEXt" + Be32(0)},
+      {"GIF of one endless extension",
+       "GIF89a" + Le16(1) + Le16(1) + Bytes({0, 0, 0, 0x21, 0xFE}),
+       Bytes({1, 'x'})},
+      {"GIF of empty extensions",
+       "GIF89a" + Le16(1) + Le16(1) + Bytes({0, 0, 0}), Bytes({0x21, 0xFE, 0})},
+      {"HEIF of empty boxes", Box("ftyp", "avif" + Be32(0)), Box("free", "")},
+      {"ICO of 65535 pictures", Bytes({0, 0, 1, 0, 0xFF, 0xFF}),
+       std::string(16, 0)},
+      {"TIFF of 65535 entries", "MM" + Bytes({0, 42}) + Be32(8) + Be16(0xFFFF),
+       std::string(12, 0)},
+  };
+  for (const Case& c : cases) {
+    EndlessFile file(c.head, c.pattern);
+    ImageSize size = ReadPictureSize(file);
+    EXPECT_LE(file.requested_, 1024u * 1024u) << c.what;
+    EXPECT_LE(file.reads_, 256 + 2) << c.what;
+    if (std::string_view(c.what).substr(0, 3) != "ICO") {
+      EXPECT_EQ(size, ImageSize{}) << c.what;
+    }
+  }
+}
+
+// The file system's side: files that vanish or cannot be opened.
+class NoFiles final : public platform::Files {
+ public:
+  std::optional<platform::FileStatus> Stat(const std::string&) const override {
+    return platform::FileStatus{true, 100};
+  }
+  std::unique_ptr<platform::ReadableFile> OpenForReading(
+      const std::string&) const override {
+    return nullptr;
+  }
+  std::string_view PathSeparators() const override { return "/"; }
+};
+
+TEST(MeasureImage, AFileThatCannotBeOpenedGivesNothing) {
+  EXPECT_EQ(MeasureImage("gone.png", NoFiles()), ImageSize{});
+}
+
+}  // namespace
+}  // namespace tagclip::imaging

@@ -1,0 +1,73 @@
+// Files opened for measuring on a real POSIX file system: pictures, things
+// that are no plain file, a picture gone since the existence test (POSIX).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "imaging/measure.h"
+#include "platform/files.h"
+
+namespace tagclip::imaging {
+namespace {
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/tagclip-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string CopyFixture(const std::string& name) {
+    std::string to = dir_ + "/" + name;
+    std::ifstream in(std::string(TAGCLIP_FIXTURES) + "/" + name,
+                     std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return to;
+  }
+
+  std::string dir_;
+  std::unique_ptr<platform::Files> files_ = platform::MakeFiles();
+};
+
+TEST_F(PosixFilesTest, MeasuresAPicture) {
+  std::string path = CopyFixture("png-rgb.png");
+  EXPECT_EQ(MeasureImage(path, *files_), (ImageSize{45, 27}));
+  std::unique_ptr<platform::ReadableFile> file = files_->OpenForReading(path);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(),
+            std::optional<std::uint64_t>(files_->Stat(path)->size.value()));
+  char bytes[8];
+  EXPECT_EQ(file->ReadAt(1, bytes, 3), 3u);
+  EXPECT_EQ(std::string(bytes, 3), "PNG");
+  EXPECT_EQ(file->ReadAt(1 << 20, bytes, 8), 0u);
+}
+
+TEST_F(PosixFilesTest, APictureDeletedAfterTheExistenceTestGivesNothing) {
+  std::string path = CopyFixture("jpeg-baseline.jpg");
+  ASSERT_TRUE(files_->Stat(path).has_value());
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_EQ(MeasureImage(path, *files_), ImageSize{});
+}
+
+TEST_F(PosixFilesTest, NoPlainFileIsOpened) {
+  // A FIFO put in a picture's place must not make the open wait.
+  std::string fifo = dir_ + "/fifo.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(files_->OpenForReading(fifo), nullptr);
+  EXPECT_EQ(MeasureImage(fifo, *files_), ImageSize{});
+  EXPECT_EQ(files_->OpenForReading(dir_), nullptr);
+  EXPECT_EQ(files_->OpenForReading(dir_ + "/none.png"), nullptr);
+  EXPECT_EQ(files_->OpenForReading(""), nullptr);
+}
+
+}  // namespace
+}  // namespace tagclip::imaging
