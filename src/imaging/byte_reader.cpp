@@ -13,10 +13,12 @@ ByteReader::ByteReader(platform::ReadableFile& file)
 bool ByteReader::Fill(std::uint64_t offset) {
   window_length_ = 0;
   if (file_size_ && offset >= *file_size_) return false;
-  std::uint64_t want = std::min<std::uint64_t>(kWindow, kBudget - fetched_);
+  // Every fetch counts as a whole window, however little of the file is left,
+  // so that the budget bounds the number of system reads too.
+  if (kBudget - fetched_ < kWindow) return false;
+  fetched_ += kWindow;
+  std::uint64_t want = kWindow;
   if (file_size_) want = std::min(want, *file_size_ - offset);
-  if (want == 0) return false;
-  fetched_ += want;
   window_offset_ = offset;
   window_length_ =
       file_.ReadAt(offset, window_.data(), static_cast<std::size_t>(want));

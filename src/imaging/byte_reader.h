@@ -38,9 +38,6 @@ class ByteReader {
 
   // The file's length, when the system could tell it.
   std::optional<std::uint64_t> FileSize() const { return file_size_; }
-  // Bytes fetched from the file so far, counting each fetch at its full
-  // request.
-  std::uint64_t Fetched() const { return fetched_; }
 
  private:
   std::optional<std::uint64_t> Unsigned(std::uint64_t offset, std::size_t n,
@@ -50,7 +47,7 @@ class ByteReader {
 
   platform::ReadableFile& file_;
   std::optional<std::uint64_t> file_size_;
-  std::uint64_t fetched_ = 0;
+  std::uint64_t fetched_ = 0;  // each fetch counted as a whole window
   std::uint64_t window_offset_ = 0;
   std::size_t window_length_ = 0;
   std::array<unsigned char, kWindow> window_;

@@ -342,7 +342,7 @@ TEST(ReadPictureSize, NeverReadsMoreThanOneMebibyte) {
     EndlessFile file(c.head, c.pattern);
     ImageSize size = ReadPictureSize(file);
     EXPECT_LE(file.requested_, 1024u * 1024u) << c.what;
-    EXPECT_LE(file.reads_, 256 + 2) << c.what;
+    EXPECT_LE(file.reads_, 256) << c.what;
     if (std::string_view(c.what).substr(0, 3) != "ICO") {
       EXPECT_EQ(size, ImageSize{}) << c.what;
     }
