@@ -11,7 +11,8 @@ namespace tagclip::settings {
 struct Settings {
   std::string href_extensions = ".zip;.lzh;";
   std::string href_template =
-      "<p><a target=\"download\" href=\"#DIR1#/#NAME#\">#NAME#(#SIZE#bytes)</a>";
+      "<p><a target=\"download\" "
+      "href=\"#DIR1#/#NAME#\">#NAME#(#SIZE#bytes)</a>";
   std::string img_extensions = ".png;.jpg;.gif;";
   std::string img_template =
       "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";

@@ -1,8 +1,8 @@
 // The user's locale: lead bytes of the ANSI code page, the thousands
 // separator and upper-casing (Win32).
-#include <windows.h>
-
 #include "platform/locale.h"
+
+#include <windows.h>
 
 namespace tagclip::platform {
 namespace {
