@@ -87,6 +87,16 @@ class LinuxDriverTest(unittest.TestCase):
             HREF.format("表ソ", "#SIZE#写真.zip", "#SIZE#写真.zip", "2") +
             "\r\n")
 
+    def test_sizes_past_4_gib_are_written_whole(self):
+        path = self.dir / "d" / "huge.zip"
+        path.parent.mkdir()
+        with open(path, "wb") as f:
+            f.truncate(5 * 1024 ** 3)  # sparse: takes no room
+        self.assertEqual(self.run_tagclip(path).returncode, 0)
+        self.assertEqual(self.clipboard().decode(),
+                         HREF.format("d", "huge.zip", "huge.zip",
+                                     "5,368,709,120") + "\r\n")
+
     def test_size_text_follows_the_locale(self):
         path = self.make("d/big.zip", b"\0" * 1234567)
         for lang, size in ((WESTERN, "1,234,567"), ("de_DE.UTF-8", "1.234.567"),

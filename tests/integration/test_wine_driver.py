@@ -69,6 +69,13 @@ class WineDriverTest(unittest.TestCase):
         self.assert_clipboard(snippet + CRLF +
                               IMG % (b"Pics", b"photo.png", b"0", b"0") +
                               CRLF + snippet + CRLF)
+        # The same in a western locale.
+        r = self.run_tagclip(windows_path(zip_), windows_path(png),
+                             lang=WESTERN)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assert_clipboard(snippet + CRLF +
+                              IMG % (b"Pics", b"photo.png", b"0", b"0") + CRLF,
+                              lang=WESTERN)
 
     def test_a_run_without_snippets_leaves_the_clipboard_alone(self):
         self.wine.put_text(b"before")
@@ -113,6 +120,14 @@ class WineDriverTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assert_clipboard(href("ソ表".encode("cp932"),
                                    "表.zip".encode("cp932"), b"1") + CRLF)
+
+    def test_sizes_past_4_gib_are_written_whole(self):
+        path = self.dir / "d" / "huge.zip"
+        path.parent.mkdir()
+        with open(path, "wb") as f:
+            f.truncate(5 * 1024 ** 3)  # sparse: takes no room
+        self.assertEqual(self.run_tagclip(windows_path(path)).returncode, 0)
+        self.assert_clipboard(href(b"d", b"huge.zip", b"5,368,709,120") + CRLF)
 
     def test_size_text_follows_the_locale(self):
         path = self.make("d/big.zip", b"\0" * 1234567)
