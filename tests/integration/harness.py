@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 from pathlib import Path
 
 JA = "ja_JP.UTF-8"  # Wine's ANSI code page is then 932
@@ -218,3 +219,33 @@ class _HeldClipboard:
     def __exit__(self, *exc):
         self.stop.touch()
         self.proc.wait(30)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Each test gets a folder of its own, `self.dir`, holding a copy of the
+    program under test in `bin/` (it keeps its settings file beside itself)."""
+
+    program_name = "tagclip"
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
+        self.exe = self.dir / "bin" / self.program_name
+        self.exe.parent.mkdir()
+        shutil.copy(env_path("TAGCLIP_EXE"), self.exe)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def make(self, relative, data=b"x"):
+        """A file below the test's folder, with its folders."""
+        path = self.dir / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        return path
+
+    def make_sparse(self, relative, size):
+        """A file of `size` bytes that takes no room on the disk."""
+        path = self.make(relative, b"")
+        with open(path, "r+b") as f:
+            f.truncate(size)
+        return path

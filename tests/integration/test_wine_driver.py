@@ -3,12 +3,9 @@ arguments, the command-line rule, double-byte paths, the size text and the
 failure when the clipboard is held."""
 
 import os
-import shutil
-import tempfile
 import unittest
-from pathlib import Path
 
-from harness import JA, WESTERN, Wine, env_path, windows_path
+from harness import JA, WESTERN, ProgramTestCase, Wine, windows_path
 
 CRLF = b"\r\n"
 HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
@@ -21,32 +18,16 @@ def href(dir1, name, size):
     return HREF % (dir1, name, name, size)
 
 
-class WineDriverTest(unittest.TestCase):
+class WineDriverTest(ProgramTestCase):
+    program_name = "tagclip.exe"
+
     @classmethod
     def setUpClass(cls):
-        cls.exe_source = env_path("TAGCLIP_EXE")
         cls.wine = Wine()
 
     @classmethod
     def tearDownClass(cls):
         cls.wine.close()
-
-    def setUp(self):
-        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
-        # The program rewrites a settings file beside itself: a copy of its
-        # own per test.
-        self.exe = self.dir / "bin" / "tagclip.exe"
-        self.exe.parent.mkdir()
-        shutil.copy(self.exe_source, self.exe)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def make(self, relative, data=b"x"):
-        path = self.dir / relative
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
-        return path
 
     def run_tagclip(self, *args, lang=JA, cwd=None):
         return self.wine.run(self.exe, args, lang=lang, cwd=cwd)
@@ -122,10 +103,7 @@ class WineDriverTest(unittest.TestCase):
                                    "表.zip".encode("cp932"), b"1") + CRLF)
 
     def test_sizes_past_4_gib_are_written_whole(self):
-        path = self.dir / "d" / "huge.zip"
-        path.parent.mkdir()
-        with open(path, "wb") as f:
-            f.truncate(5 * 1024 ** 3)  # sparse: takes no room
+        path = self.make_sparse("d/huge.zip", 5 * 1024 ** 3)
         self.assertEqual(self.run_tagclip(windows_path(path)).returncode, 0)
         self.assert_clipboard(href(b"d", b"huge.zip", b"5,368,709,120") + CRLF)
 
