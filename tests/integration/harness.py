@@ -174,7 +174,12 @@ class Wine:
 
     def hold_clipboard(self, lang=None):
         """A context in which another program holds the clipboard open."""
-        return _HeldClipboard(self, lang)
+        return _Held(self, ["hold"], lang)
+
+    def lock_file(self, path, lang=None):
+        """A context in which another program holds `path` open, sharing it
+        with nobody."""
+        return _Held(self, ["lock", windows_path(path)], lang)
 
     def close(self):
         self._stop_file.touch()
@@ -195,9 +200,11 @@ class Wine:
         self.close()
 
 
-class _HeldClipboard:
-    def __init__(self, wine, lang):
-        self.wine, self.lang = wine, lang
+class _Held:
+    """A probe that holds something until the context ends."""
+
+    def __init__(self, wine, command, lang):
+        self.wine, self.command, self.lang = wine, command, lang
 
     def __enter__(self):
         work = self.wine.work
@@ -205,14 +212,14 @@ class _HeldClipboard:
         for f in (self.ready, self.stop):
             f.unlink(missing_ok=True)
         self.proc = subprocess.Popen(
-            ["wine", str(self.wine.probe), "hold", windows_path(self.ready),
-             windows_path(self.stop)],
+            ["wine", str(self.wine.probe), *self.command,
+             windows_path(self.ready), windows_path(self.stop)],
             env=self.wine.env(self.lang), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while not self.ready.exists():
             if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise RuntimeError("the probe did not take the clipboard")
+                raise RuntimeError(f"the probe could not {self.command[0]}")
             time.sleep(0.05)
         return self
 

@@ -123,12 +123,16 @@ class WineDriverTest(ProgramTestCase):
         os.utime(old, (0, 0))  # 1970, before the MS-DOS epoch
         locked = self.make("d/readonly.zip", b"123")
         locked.chmod(0o444)
-        r = self.run_tagclip(windows_path(old), windows_path(locked),
-                             windows_path(self.dir / "d" / "*.zip"),
-                             windows_path(self.dir / "d" / "old.zi?"))
+        held = self.make("d/held.zip", b"1234")
+        with self.wine.lock_file(held):
+            r = self.run_tagclip(windows_path(old), windows_path(locked),
+                                 windows_path(held),
+                                 windows_path(self.dir / "d" / "*.zip"),
+                                 windows_path(self.dir / "d" / "old.zi?"))
         self.assertEqual(r.returncode, 0)
         self.assert_clipboard(href(b"d", b"old.zip", b"5") + CRLF +
-                              href(b"d", b"readonly.zip", b"3") + CRLF)
+                              href(b"d", b"readonly.zip", b"3") + CRLF +
+                              href(b"d", b"held.zip", b"4") + CRLF)
 
     def test_placeholders_in_names_are_shown_as_they_are(self):
         path = self.make("#DIR2#/#SIZE##name#.zip")
