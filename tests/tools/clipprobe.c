@@ -33,6 +33,12 @@ static int FileExists(const char* path) {
   return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+/* Makes an empty file, to tell the tests that something is ready. */
+static void Touch(const char* path) {
+  CloseHandle(CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, NULL));
+}
+
 /* Waits, pumping messages, until `stop_file` exists or `seconds` pass. */
 static void WaitForFile(const char* stop_file, int seconds) {
   for (int i = 0; i < seconds * 20 && !FileExists(stop_file); ++i) PumpFor(50);
@@ -114,9 +120,7 @@ static int PutText(const char* hex) {
 static int Hold(const char* ready_file, const char* stop_file) {
   HWND owner = MakeWindow();
   if (!OpenWithRetry(owner)) return 2;
-  HANDLE f = CreateFileA(ready_file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, NULL);
-  CloseHandle(f);
+  Touch(ready_file);
   WaitForFile(stop_file, 120);
   CloseClipboard();
   DestroyWindow(owner);
@@ -130,9 +134,7 @@ static int Lock(const char* path, const char* ready_file,
   HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   if (h == INVALID_HANDLE_VALUE) return 2;
-  HANDLE f = CreateFileA(ready_file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, NULL);
-  CloseHandle(f);
+  Touch(ready_file);
   WaitForFile(stop_file, 120);
   CloseHandle(h);
   return 0;
@@ -144,9 +146,7 @@ static int Keep(const char* ready_file, const char* stop_file) {
   HWND w = MakeWindow();
   ShowWindow(w, SW_SHOWNOACTIVATE);
   PumpFor(100);
-  HANDLE f = CreateFileA(ready_file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, NULL);
-  CloseHandle(f);
+  Touch(ready_file);
   WaitForFile(stop_file, 600);
   DestroyWindow(w);
   return 0;
