@@ -132,6 +132,7 @@ class PosixProfileFile final : public ProfileFile {
     } else if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
       usable_ = false;
     } else {
+      exists_ = true;
       mode_ = st.st_mode & 07777;
       owner_ = st.st_uid;
       group_ = st.st_gid;
