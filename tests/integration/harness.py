@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 from pathlib import Path
 
 JA = "ja_JP.UTF-8"  # Wine's ANSI code page is then 932
@@ -173,7 +174,12 @@ class Wine:
 
     def hold_clipboard(self, lang=None):
         """A context in which another program holds the clipboard open."""
-        return _HeldClipboard(self, lang)
+        return _Held(self, ["hold"], lang)
+
+    def lock_file(self, path, lang=None):
+        """A context in which another program holds `path` open, sharing it
+        with nobody."""
+        return _Held(self, ["lock", windows_path(path)], lang)
 
     def close(self):
         self._stop_file.touch()
@@ -194,9 +200,11 @@ class Wine:
         self.close()
 
 
-class _HeldClipboard:
-    def __init__(self, wine, lang):
-        self.wine, self.lang = wine, lang
+class _Held:
+    """A probe that holds something until the context ends."""
+
+    def __init__(self, wine, command, lang):
+        self.wine, self.command, self.lang = wine, command, lang
 
     def __enter__(self):
         work = self.wine.work
@@ -204,17 +212,47 @@ class _HeldClipboard:
         for f in (self.ready, self.stop):
             f.unlink(missing_ok=True)
         self.proc = subprocess.Popen(
-            ["wine", str(self.wine.probe), "hold", windows_path(self.ready),
-             windows_path(self.stop)],
+            ["wine", str(self.wine.probe), *self.command,
+             windows_path(self.ready), windows_path(self.stop)],
             env=self.wine.env(self.lang), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while not self.ready.exists():
             if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise RuntimeError("the probe did not take the clipboard")
+                raise RuntimeError(f"the probe could not {self.command[0]}")
             time.sleep(0.05)
         return self
 
     def __exit__(self, *exc):
         self.stop.touch()
         self.proc.wait(30)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Each test gets a folder of its own, `self.dir`, holding a copy of the
+    program under test in `bin/` (it keeps its settings file beside itself)."""
+
+    program_name = "tagclip"
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
+        self.exe = self.dir / "bin" / self.program_name
+        self.exe.parent.mkdir()
+        shutil.copy(env_path("TAGCLIP_EXE"), self.exe)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def make(self, relative, data=b"x"):
+        """A file below the test's folder, with its folders."""
+        path = self.dir / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        return path
+
+    def make_sparse(self, relative, size):
+        """A file of `size` bytes that takes no room on the disk."""
+        path = self.make(relative, b"")
+        with open(path, "r+b") as f:
+            f.truncate(size)
+        return path

@@ -6,20 +6,21 @@ import os
 import shutil
 import stat
 import subprocess
-import tempfile
 import unittest
 from pathlib import Path
 
-from harness import JA, WESTERN, Xvfb, env_path, linux_env, xclip_read, xclip_write
+from harness import (JA, WESTERN, ProgramTestCase, Xvfb, linux_env, xclip_read,
+                     xclip_write)
 
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 MESSAGE = "クリップボードを開くことができません"
 
 
-class LinuxDriverTest(unittest.TestCase):
+class LinuxDriverTest(ProgramTestCase):
+    program_name = "tagclip"
+
     @classmethod
     def setUpClass(cls):
-        cls.exe_source = env_path("TAGCLIP_EXE")
         cls.xvfb = Xvfb()
 
     @classmethod
@@ -27,21 +28,9 @@ class LinuxDriverTest(unittest.TestCase):
         cls.xvfb.close()
 
     def setUp(self):
-        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
-        self.exe = self.dir / "bin" / "tagclip"
-        self.exe.parent.mkdir()
-        shutil.copy(self.exe_source, self.exe)
-        # A settings file beside the program keeps each test's own.
+        super().setUp()
+        # Settings of each test's own, where the program looks for them.
         self.config = self.dir / "config"
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def make(self, relative, data=b"x"):
-        path = self.dir / relative
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
-        return path
 
     def run_tagclip(self, *args, lang=WESTERN, display=None, **env):
         env = linux_env(self.xvfb.display if display is None else display,
@@ -86,6 +75,13 @@ class LinuxDriverTest(unittest.TestCase):
             self.clipboard().decode(),
             HREF.format("表ソ", "#SIZE#写真.zip", "#SIZE#写真.zip", "2") +
             "\r\n")
+
+    def test_sizes_past_4_gib_are_written_whole(self):
+        path = self.make_sparse("d/huge.zip", 5 * 1024 ** 3)
+        self.assertEqual(self.run_tagclip(path).returncode, 0)
+        self.assertEqual(self.clipboard().decode(),
+                         HREF.format("d", "huge.zip", "huge.zip",
+                                     "5,368,709,120") + "\r\n")
 
     def test_size_text_follows_the_locale(self):
         path = self.make("d/big.zip", b"\0" * 1234567)

@@ -3,12 +3,9 @@ arguments, the command-line rule, double-byte paths, the size text and the
 failure when the clipboard is held."""
 
 import os
-import shutil
-import tempfile
 import unittest
-from pathlib import Path
 
-from harness import JA, WESTERN, Wine, env_path, windows_path
+from harness import JA, WESTERN, ProgramTestCase, Wine, windows_path
 
 CRLF = b"\r\n"
 HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
@@ -21,32 +18,16 @@ def href(dir1, name, size):
     return HREF % (dir1, name, name, size)
 
 
-class WineDriverTest(unittest.TestCase):
+class WineDriverTest(ProgramTestCase):
+    program_name = "tagclip.exe"
+
     @classmethod
     def setUpClass(cls):
-        cls.exe_source = env_path("TAGCLIP_EXE")
         cls.wine = Wine()
 
     @classmethod
     def tearDownClass(cls):
         cls.wine.close()
-
-    def setUp(self):
-        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
-        # The program rewrites a settings file beside itself: a copy of its
-        # own per test.
-        self.exe = self.dir / "bin" / "tagclip.exe"
-        self.exe.parent.mkdir()
-        shutil.copy(self.exe_source, self.exe)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def make(self, relative, data=b"x"):
-        path = self.dir / relative
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
-        return path
 
     def run_tagclip(self, *args, lang=JA, cwd=None):
         return self.wine.run(self.exe, args, lang=lang, cwd=cwd)
@@ -69,6 +50,13 @@ class WineDriverTest(unittest.TestCase):
         self.assert_clipboard(snippet + CRLF +
                               IMG % (b"Pics", b"photo.png", b"0", b"0") +
                               CRLF + snippet + CRLF)
+        # The same in a western locale.
+        r = self.run_tagclip(windows_path(zip_), windows_path(png),
+                             lang=WESTERN)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assert_clipboard(snippet + CRLF +
+                              IMG % (b"Pics", b"photo.png", b"0", b"0") + CRLF,
+                              lang=WESTERN)
 
     def test_a_run_without_snippets_leaves_the_clipboard_alone(self):
         self.wine.put_text(b"before")
@@ -114,6 +102,11 @@ class WineDriverTest(unittest.TestCase):
         self.assert_clipboard(href("ソ表".encode("cp932"),
                                    "表.zip".encode("cp932"), b"1") + CRLF)
 
+    def test_sizes_past_4_gib_are_written_whole(self):
+        path = self.make_sparse("d/huge.zip", 5 * 1024 ** 3)
+        self.assertEqual(self.run_tagclip(windows_path(path)).returncode, 0)
+        self.assert_clipboard(href(b"d", b"huge.zip", b"5,368,709,120") + CRLF)
+
     def test_size_text_follows_the_locale(self):
         path = self.make("d/big.zip", b"\0" * 1234567)
         for lang, size in ((JA, b"1,234,567"), (WESTERN, b"1,234,567"),
@@ -130,12 +123,16 @@ class WineDriverTest(unittest.TestCase):
         os.utime(old, (0, 0))  # 1970, before the MS-DOS epoch
         locked = self.make("d/readonly.zip", b"123")
         locked.chmod(0o444)
-        r = self.run_tagclip(windows_path(old), windows_path(locked),
-                             windows_path(self.dir / "d" / "*.zip"),
-                             windows_path(self.dir / "d" / "old.zi?"))
+        held = self.make("d/held.zip", b"1234")
+        with self.wine.lock_file(held):
+            r = self.run_tagclip(windows_path(old), windows_path(locked),
+                                 windows_path(held),
+                                 windows_path(self.dir / "d" / "*.zip"),
+                                 windows_path(self.dir / "d" / "old.zi?"))
         self.assertEqual(r.returncode, 0)
         self.assert_clipboard(href(b"d", b"old.zip", b"5") + CRLF +
-                              href(b"d", b"readonly.zip", b"3") + CRLF)
+                              href(b"d", b"readonly.zip", b"3") + CRLF +
+                              href(b"d", b"held.zip", b"4") + CRLF)
 
     def test_placeholders_in_names_are_shown_as_they_are(self):
         path = self.make("#DIR2#/#SIZE##name#.zip")

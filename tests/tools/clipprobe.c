@@ -123,6 +123,21 @@ static int Hold(const char* ready_file, const char* stop_file) {
   return 0;
 }
 
+/* Holds `path` open, sharing nothing with other programs, until `stop_file`
+   exists. */
+static int Lock(const char* path, const char* ready_file,
+                const char* stop_file) {
+  HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 2;
+  HANDLE f = CreateFileA(ready_file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, NULL);
+  CloseHandle(f);
+  WaitForFile(stop_file, 120);
+  CloseHandle(h);
+  return 0;
+}
+
 /* Keeps a window alive, so that Wine keeps its desktop and clipboard, until
    `stop_file` exists; `ready_file` tells that the desktop is up. */
 static int Keep(const char* ready_file, const char* stop_file) {
@@ -172,8 +187,10 @@ int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
   if (argc >= 4 && strcmp(argv[1], "keep") == 0) return Keep(argv[2], argv[3]);
   if (argc >= 3 && strcmp(argv[1], "spawn") == 0) return Spawn(argv[2]);
+  if (argc >= 5 && strcmp(argv[1], "lock") == 0)
+    return Lock(argv[2], argv[3], argv[4]);
   fprintf(stderr,
           "usage: clipprobe read | put-picture | put-text HEX | hold READY STOP"
-          " | keep READY STOP | spawn LINEFILE\n");
+          " | keep READY STOP | spawn LINEFILE | lock FILE READY STOP\n");
   return 100;
 }

@@ -1,7 +1,7 @@
 // File existence and size from stat, without opening the file (POSIX).
-#include <sys/stat.h>
-
 #include "platform/files.h"
+
+#include <sys/stat.h>
 
 namespace tagclip::platform {
 namespace {

@@ -1,8 +1,8 @@
 // File existence and size from the file's attributes, without opening it
 // (Win32).
-#include <windows.h>
-
 #include "platform/files.h"
+
+#include <windows.h>
 
 namespace tagclip::platform {
 namespace {
