@@ -5,19 +5,17 @@ import os
 import shutil
 import stat
 import subprocess
-import tempfile
 import unittest
-from pathlib import Path
 
-from harness import JA, WESTERN, Xvfb, env_path, linux_env, xclip_read
+from harness import (JA, WESTERN, ProgramTestCase, Xvfb, env_path, linux_env,
+                     xclip_read)
 from settings_file import (HELP, HREF_TEMPLATE, IMG_TEMPLATE, ReadOnly, count,
                            entries, first_run_file, value)
 
 
-class LinuxSettingsTest(unittest.TestCase):
+class LinuxSettingsTest(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.exe_source = env_path("TAGCLIP_EXE")
         cls.xvfb = Xvfb()
 
     @classmethod
@@ -25,18 +23,19 @@ class LinuxSettingsTest(unittest.TestCase):
         cls.xvfb.close()
 
     def setUp(self):
-        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
+        super().setUp()
         self.read_only = ReadOnly(self)
-        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
-        self.addCleanup(self.read_only.close)
-        self.exe = self.install("bin/tagclip")
         self.config = self.dir / "config"
         self.ini = self.config / "tagclip.ini"
+
+    def tearDown(self):
+        self.read_only.close()
+        super().tearDown()
 
     def install(self, relative):
         exe = self.dir / relative
         exe.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy(self.exe_source, exe)
+        shutil.copy(env_path("TAGCLIP_EXE"), exe)
         return exe
 
     def run_tagclip(self, *args, lang=JA, exe=None, **env):

@@ -5,12 +5,12 @@ and folders, and the same results as the Linux program's own profile file."""
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
 from pathlib import Path
 
-from harness import JA, WESTERN, Wine, env_path, linux_env, windows_path
-from settings_file import (HELP, IMG_TEMPLATE, ReadOnly, count, entries,
+from harness import (JA, WESTERN, ProgramTestCase, Wine, env_path, linux_env,
+                     windows_path)
+from settings_file import (HELP, ReadOnly, count, entries,
                            first_run_file, value)
 
 # Starting files whose results must not depend on the platform: names in
@@ -26,28 +26,30 @@ TRICKY_FILES = [
 ]
 
 
-class WineSettingsTest(unittest.TestCase):
+class WineSettingsTest(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.exe_source = env_path("TAGCLIP_EXE")
         cls.wine = Wine()
 
     @classmethod
     def tearDownClass(cls):
         cls.wine.close()
 
+    program_name = "tagclip.exe"
+
     def setUp(self):
-        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
+        super().setUp()
         self.read_only = ReadOnly(self)
-        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
-        self.addCleanup(self.read_only.close)
-        self.exe = self.install("bin/tagclip.exe")
         self.ini = self.exe.parent / "tagclip.ini"
+
+    def tearDown(self):
+        self.read_only.close()
+        super().tearDown()
 
     def install(self, relative):
         exe = self.dir / relative
         exe.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy(self.exe_source, exe)
+        shutil.copy(env_path("TAGCLIP_EXE"), exe)
         return exe
 
     def run_tagclip(self, *args, lang=JA, exe=None):

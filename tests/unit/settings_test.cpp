@@ -4,91 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 #include <string>
 
+#include "fakes/fake_platform.h"
 #include "settings/profile_text.h"
 
 namespace tagclip::settings {
 namespace {
-
-using platform::ClipboardResult;
-
-struct FakeLocale final : platform::Locale {
-  text::CodePage code_page = text::CodePage::Cp932();
-  const text::CodePage& CodePage() const override { return code_page; }
-  char GroupSeparator() const override { return ','; }
-  void UpperCase(std::string&) const override {}
-  std::string FromCp932(std::string_view s) const override {
-    return std::string(s);
-  }
-};
-
-struct FakeFiles final : platform::Files {
-  std::optional<platform::FileStatus> Stat(const std::string&) const override {
-    return std::nullopt;
-  }
-  std::string_view PathSeparators() const override { return "\\:"; }
-};
-
-struct FakeCommandLine final : platform::CommandLine {
-  std::vector<std::string> Arguments() const override { return {}; }
-};
-
-struct FakeClipboard final : platform::Clipboard {
-  ClipboardResult PutText(const std::string&) override {
-    return ClipboardResult::kDone;
-  }
-};
-
-struct FakeConsole final : platform::Console {
-  std::string ModuleName() const override { return "tagclip.exe"; }
-  std::uintptr_t ModuleOffset(const void*) const override { return 0; }
-  std::string_view LineBreak() const override { return "\r\n"; }
-  void WriteOut(std::string_view) override {}
-};
-
-// Settings files by path; a write is refused once `writes_left` runs out.
-struct FakeProfiles final : platform::Profiles {
-  std::string executable = "D:\\Tools\\tagclip.exe";
-  std::map<std::string, std::string> files;
-  int writes_left = 1000;
-  const text::CodePage& code_page;
-
-  explicit FakeProfiles(const text::CodePage& cp) : code_page(cp) {}
-
-  struct File final : platform::ProfileFile {
-    FakeProfiles& owner;
-    std::string path;
-    File(FakeProfiles& o, std::string p) : owner(o), path(std::move(p)) {}
-    ProfileText Text() const {
-      auto it = owner.files.find(path);
-      return ProfileText(it == owner.files.end() ? "" : it->second,
-                         owner.code_page);
-    }
-    std::string Read(const std::string& section, const std::string& key,
-                     const std::string& fallback) override {
-      return Text().Get(section, key).value_or(fallback);
-    }
-    bool Write(const std::string& section, const std::string& key,
-               const std::string& value) override {
-      if (owner.writes_left-- <= 0) return false;
-      ProfileText text = Text();
-      text.Set(section, key, value);
-      owner.files[path] = text.Bytes();
-      return true;
-    }
-  };
-
-  std::string ExecutablePath() const override { return executable; }
-  std::string Locate(const std::string& beside) const override {
-    return beside;
-  }
-  std::unique_ptr<platform::ProfileFile> Open(const std::string& p) override {
-    return std::make_unique<File>(*this, p);
-  }
-};
 
 constexpr char kIni[] = "D:\\Tools\\tagclip.ini";
 
@@ -122,22 +45,14 @@ const std::string kFirstRun =
 
 class LoadSettingsTest : public testing::Test {
  protected:
-  Settings Run() {
-    platform::Platform p{command_line, files,   locale,
-                         clipboard,    console, profiles};
-    return LoadSettings(p);
-  }
+  Settings Run() { return LoadSettings(fake.platform); }
   std::optional<std::string> Stored(const char* section, const char* key) {
-    return ProfileText(profiles.files[kIni], locale.code_page)
+    return ProfileText(profiles.files[kIni], fake.locale.code_page)
         .Get(section, key);
   }
 
-  FakeLocale locale;
-  FakeFiles files;
-  FakeCommandLine command_line;
-  FakeClipboard clipboard;
-  FakeConsole console;
-  FakeProfiles profiles{locale.code_page};
+  fakes::FakePlatform fake;
+  fakes::FakeProfiles& profiles = fake.profiles;
 };
 
 TEST_F(LoadSettingsTest, FirstRunKeepsDefaultsAndWritesEveryEntry) {
@@ -187,9 +102,9 @@ TEST_F(LoadSettingsTest, HelpIsRestoredUnknownEntriesStay) {
   std::string file = profiles.files[kIni];
   EXPECT_EQ(Stored("tag_help", "#NAME#"),
             "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC");
-  EXPECT_EQ(
-      Stored("help", "\x8B\x40\x94\x5C"),
-      ProfileText(kFirstRun, locale.code_page).Get("help", "\x8B\x40\x94\x5C"));
+  EXPECT_EQ(Stored("help", "\x8B\x40\x94\x5C"),
+            ProfileText(kFirstRun, fake.locale.code_page)
+                .Get("help", "\x8B\x40\x94\x5C"));
   EXPECT_EQ(Stored("mine", "keep"), "1");
   EXPECT_EQ(Stored("tag_help", "extra"), "2");
   EXPECT_TRUE(file.starts_with("[mine]\nkeep=1\n[tag_help]\n")) << file;
