@@ -2,10 +2,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "settings/profile_text.h"
 
 namespace tagclip::fakes {
 
@@ -74,6 +76,55 @@ class FakeConsole final : public platform::Console {
   void WriteOut(std::string_view bytes) override { writes.emplace_back(bytes); }
 };
 
+// Settings files by path, held as text; a write is refused once
+// `writes_left` runs out, as the system refuses one to a read-only file.
+class FakeProfiles final : public platform::Profiles {
+ public:
+  explicit FakeProfiles(const text::CodePage& cp) : code_page_(cp) {}
+
+  std::string executable = "D:\\Tools\\tagclip.exe";
+  std::map<std::string, std::string> files;
+  int writes_left = 1000;
+
+  std::string ExecutablePath() const override { return executable; }
+  std::string Locate(const std::string& beside) const override {
+    return beside;
+  }
+  std::unique_ptr<platform::ProfileFile> Open(const std::string& p) override {
+    return std::make_unique<File>(*this, p);
+  }
+
+ private:
+  class File final : public platform::ProfileFile {
+   public:
+    File(FakeProfiles& owner, std::string path)
+        : owner_(owner), path_(std::move(path)) {}
+    std::string Read(const std::string& section, const std::string& key,
+                     const std::string& fallback) override {
+      return Text().Get(section, key).value_or(fallback);
+    }
+    bool Write(const std::string& section, const std::string& key,
+               const std::string& value) override {
+      if (owner_.writes_left-- <= 0) return false;
+      settings::ProfileText text = Text();
+      text.Set(section, key, value);
+      owner_.files[path_] = text.Bytes();
+      return true;
+    }
+
+   private:
+    settings::ProfileText Text() const {
+      auto it = owner_.files.find(path_);
+      return settings::ProfileText(it == owner_.files.end() ? "" : it->second,
+                                   owner_.code_page_);
+    }
+    FakeProfiles& owner_;
+    std::string path_;
+  };
+
+  const text::CodePage& code_page_;
+};
+
 // The services together, and the Platform that the driver takes.
 struct FakePlatform {
   FakeCommandLine command_line;
@@ -81,7 +132,9 @@ struct FakePlatform {
   FakeLocale locale;
   FakeClipboard clipboard;
   FakeConsole console;
-  platform::Platform platform{command_line, files, locale, clipboard, console};
+  FakeProfiles profiles{locale.code_page};
+  platform::Platform platform{command_line, files,   locale,
+                              clipboard,    console, profiles};
 };
 
 }  // namespace tagclip::fakes
