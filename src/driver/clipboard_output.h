@@ -9,7 +9,8 @@
 
 namespace tagclip::driver {
 
-// "クリップボードを開くことができません" ("the clipboard cannot be opened"), CP932.
+// "クリップボードを開くことができません" ("the clipboard cannot be opened"),
+// CP932.
 inline constexpr char kClipboardMessageCp932[] =
     "\x83\x4e\x83\x8a\x83\x62\x83\x76\x83\x7b\x81\x5b\x83\x68\x82\xf0\x8a\x4a"
     "\x82\xad\x82\xb1\x82\xc6\x82\xaa\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<Files> files = MakeFiles();
     std::unique_ptr<Clipboard> clipboard = MakeClipboard();
     std::unique_ptr<Console> console = MakeConsole();
-    Platform platform{*command_line, *files, *locale, *clipboard, *console};
+    std::unique_ptr<Profiles> profiles = MakeProfiles(*locale);
+    Platform platform{*command_line, *files,   *locale,
+                      *clipboard,    *console, *profiles};
     return tagclip::driver::Run(platform);
   } catch (const std::bad_alloc&) {
     return 1;

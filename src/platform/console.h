@@ -2,8 +2,8 @@
 // caught (interface; one implementation per OS).
 #pragma once
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 

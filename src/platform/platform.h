@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/profile.h"
 
 namespace tagclip::platform {
 
@@ -16,6 +17,7 @@ struct Platform {
   const Locale& locale;
   Clipboard& clipboard;
   Console& console;
+  Profiles& profiles;
 };
 
 }  // namespace tagclip::platform

@@ -1,8 +1,101 @@
-// The settings in force for a run (portable).
+// The settings in force for a run, read from the settings file and written
+// back to it with its help sections (portable).
 #include "settings/settings.h"
 
-namespace tagclip::settings {
+#include <exception>
+#include <memory>
 
-Settings LoadSettings(platform::Platform&) { return Settings(); }
+#include "platform/profile.h"
+
+namespace tagclip::settings {
+namespace {
+
+struct HelpEntry {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// CP932 texts, written on every run and never read back.
+constexpr HelpEntry kHelp[] = {
+    // "Function": copies the information of the dropped files to the
+    // clipboard, following the template. The key's last byte is 0x5C.
+    {"help", "\x8B\x40\x94\x5C",
+     "\x83\x68\x83\x8D\x83\x62\x83\x76\x82\xB5\x82\xBD\x83\x74\x83\x40\x83\x43"
+     "\x83\x8B\x82\xCC\x8F\xEE\x95\xF1\x82\xF0\x8F\x91\x8E\xAE\x82\xC9\x82\xB5"
+     "\x82\xBD\x82\xAA\x82\xC1\x82\xC4\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B"
+     "\x81\x5B\x83\x68\x82\xC9\x83\x52\x83\x73\x81\x5B"},
+    // File name.
+    {"tag_help", "#NAME#", "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC"},
+    // Size of the file (byte).
+    {"tag_help", "#SIZE#",
+     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x83\x54\x83\x43\x83\x59(byte)"},
+    // Width of the picture.
+    {"tag_help", "#WIDTH#", "\x89\xE6\x91\x9C\x82\xCC\x95\x9D"},
+    // Height of the picture.
+    {"tag_help", "#HEIGHT#", "\x89\xE6\x91\x9C\x82\xCC\x8D\x82\x82\xB3"},
+    // Name of the folder one level up.
+    {"tag_help", "#DIR1#",
+     "\x82\xD0\x82\xC6\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
+     "\x96\xBC"},
+    // Name of the folder two levels up.
+    {"tag_help", "#DIR2#",
+     "\x82\xD3\x82\xBD\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
+     "\x96\xBC"},
+    // Line break.
+    {"tag_help", "#CRLF#", "\x89\xFC\x8D\x73"},
+};
+
+// The settings as they stand, then the help texts; the first write the
+// system refuses ends the writing.
+void WriteBack(platform::ProfileFile& file, const Settings& s,
+               const platform::Locale& locale) {
+  if (!file.Write("href", "Extention", s.href_extensions)) return;
+  if (!file.Write("href", "Template", s.href_template)) return;
+  if (!file.Write("img", "Extention", s.img_extensions)) return;
+  if (!file.Write("img", "Template", s.img_template)) return;
+  for (const HelpEntry& entry : kHelp)
+    if (!file.Write(entry.section, locale.FromCp932(entry.key),
+                    locale.FromCp932(entry.value)))
+      return;
+}
+
+}  // namespace
+
+std::string SettingsFilePath(std::string_view executable_path,
+                             std::string_view separators,
+                             const text::CodePage& code_page) {
+  std::string stops = ".";
+  stops.append(separators);
+  std::string path(executable_path);
+  std::size_t last = text::LastSeparator(path, stops, code_page);
+  if (last != 0 && path[last - 1] == '.') path.resize(last - 1);
+  path += ".ini";
+  return path;
+}
+
+Settings LoadSettings(platform::Platform& platform) {
+  Settings s;
+  const text::CodePage& cp = platform.locale.CodePage();
+  try {
+    const std::string path = platform.profiles.Locate(
+        SettingsFilePath(platform.profiles.ExecutablePath(),
+                         platform.files.PathSeparators(), cp));
+    std::unique_ptr<platform::ProfileFile> file = platform.profiles.Open(path);
+    // Each setting takes its value as soon as it is read, so that a failure
+    // later leaves it in force.
+    s.href_extensions = text::LowerCaseAscii(
+        file->Read("href", "Extention", s.href_extensions), cp);
+    s.href_template = file->Read("href", "Template", s.href_template);
+    s.img_extensions = text::LowerCaseAscii(
+        file->Read("img", "Extention", s.img_extensions), cp);
+    s.img_template = file->Read("img", "Template", s.img_template);
+    WriteBack(*file, s, platform.locale);
+  } catch (const std::exception&) {
+    // Nothing that goes wrong here stops the run; exhausted memory included,
+    // the settings not yet read keep their defaults.
+  }
+  return s;
+}
 
 }  // namespace tagclip::settings

@@ -1,24 +1,36 @@
 // The four settings: which extensions belong to each kind, and each kind's
-// template (portable).
+// template, and the settings file they come from (portable).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
+#include "text/ansi.h"
 
 namespace tagclip::settings {
 
 struct Settings {
   std::string href_extensions = ".zip;.lzh;";
   std::string href_template =
-      "<p><a target=\"download\" href=\"#DIR1#/#NAME#\">#NAME#(#SIZE#bytes)</a>";
+      "<p><a target=\"download\" "
+      "href=\"#DIR1#/#NAME#\">#NAME#(#SIZE#bytes)</a>";
   std::string img_extensions = ".png;.jpg;.gif;";
   std::string img_template =
       "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
 };
 
-// The settings in force for this run. Never fails: what cannot be read keeps
-// its default.
+// The settings in force for this run, read from the settings file, which is
+// then rewritten with them and with its help sections. Never fails: what
+// cannot be read keeps its default, a file that cannot be written is left as
+// it was.
 Settings LoadSettings(platform::Platform& platform);
+
+// The executable's path with its extension replaced by ".ini": the path is
+// cut before its last "." that comes after every separator in `separators`,
+// then ".ini" is appended.
+std::string SettingsFilePath(std::string_view executable_path,
+                             std::string_view separators,
+                             const text::CodePage& code_page);
 
 }  // namespace tagclip::settings

@@ -35,7 +35,8 @@ FileKind FindKind(std::string_view extension, std::string_view href_extensions,
                   std::string_view img_extensions, const text::CodePage& cp) {
   if (extension.empty()) return FileKind::kNone;
   std::string ext = text::LowerCaseAscii(extension, cp);
-  if (href_extensions.find(ext) != std::string_view::npos) return FileKind::kHref;
+  if (href_extensions.find(ext) != std::string_view::npos)
+    return FileKind::kHref;
   if (img_extensions.find(ext) != std::string_view::npos) return FileKind::kImg;
   return FileKind::kNone;
 }
@@ -54,7 +55,8 @@ std::string FormatByteCount(std::optional<std::uint64_t> count,
   return out;
 }
 
-FileFacts TakeFileFacts(std::string_view path, std::optional<std::uint64_t> size,
+FileFacts TakeFileFacts(std::string_view path,
+                        std::optional<std::uint64_t> size,
                         const PathRules& rules, char group_separator) {
   FileFacts facts;
   facts.name = PathFileName(path, rules);

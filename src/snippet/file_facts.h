@@ -38,16 +38,17 @@ std::string FormatByteCount(std::optional<std::uint64_t> count,
 
 // Everything a template can show of one accepted file.
 struct FileFacts {
-  std::string name;   // #NAME#
-  std::string size;   // #SIZE#
-  std::string dir1;   // #DIR1#
-  std::string dir2;   // #DIR2#
+  std::string name;         // #NAME#
+  std::string size;         // #SIZE#
+  std::string dir1;         // #DIR1#
+  std::string dir2;         // #DIR2#
   std::int32_t width = 0;   // #WIDTH#
   std::int32_t height = 0;  // #HEIGHT#
 };
 
 // Name and folder names from the path's text alone, size text from `size`.
-FileFacts TakeFileFacts(std::string_view path, std::optional<std::uint64_t> size,
+FileFacts TakeFileFacts(std::string_view path,
+                        std::optional<std::uint64_t> size,
                         const PathRules& rules, char group_separator);
 
 }  // namespace tagclip::snippet

@@ -38,8 +38,10 @@ std::size_t FindMatch(std::string_view hay, std::string_view needle,
 
 }  // namespace
 
-std::string ReplacePlaceholder(std::string_view text, std::string_view placeholder,
-                               std::string_view value, const TemplateRules& rules) {
+std::string ReplacePlaceholder(std::string_view text,
+                               std::string_view placeholder,
+                               std::string_view value,
+                               const TemplateRules& rules) {
   if (text.empty() || placeholder.empty()) return std::string(text);
   const std::string hay = Upper(text, rules);
   const std::string needle = Upper(placeholder, rules);
@@ -56,19 +58,21 @@ std::string ReplacePlaceholder(std::string_view text, std::string_view placehold
   return out;
 }
 
-std::string ExpandTemplate(std::string_view template_text, const FileFacts& facts,
-                           const TemplateRules& rules) {
+std::string ExpandTemplate(std::string_view template_text,
+                           const FileFacts& facts, const TemplateRules& rules) {
   const std::string hay = Upper(template_text, rules);
-  const std::vector<bool> second = text::SecondBytes(template_text, rules.code_page);
-  const std::array<std::pair<std::string_view, std::string>, 7> replacements = {{
-      {"#NAME#", facts.name},
-      {"#SIZE#", facts.size},
-      {"#DIR1#", facts.dir1},
-      {"#DIR2#", facts.dir2},
-      {"#WIDTH#", std::to_string(facts.width)},
-      {"#HEIGHT#", std::to_string(facts.height)},
-      {"#CRLF#", "\r\n"},
-  }};
+  const std::vector<bool> second =
+      text::SecondBytes(template_text, rules.code_page);
+  const std::array<std::pair<std::string_view, std::string>, 7> replacements = {
+      {
+          {"#NAME#", facts.name},
+          {"#SIZE#", facts.size},
+          {"#DIR1#", facts.dir1},
+          {"#DIR2#", facts.dir2},
+          {"#WIDTH#", std::to_string(facts.width)},
+          {"#HEIGHT#", std::to_string(facts.height)},
+          {"#CRLF#", "\r\n"},
+      }};
 
   std::vector<Piece> pieces{{true, 0, template_text.size(), {}}};
   for (const auto& [placeholder, value] : replacements) {

@@ -23,15 +23,17 @@ struct TemplateRules {
 // Every occurrence of `placeholder` in `text` (letters in any case, never
 // beginning at the second byte of a double-byte character), left to right and
 // without overlap, replaced by `value`.
-std::string ReplacePlaceholder(std::string_view text, std::string_view placeholder,
-                               std::string_view value, const TemplateRules& rules);
+std::string ReplacePlaceholder(std::string_view text,
+                               std::string_view placeholder,
+                               std::string_view value,
+                               const TemplateRules& rules);
 
 // The snippet: the template with "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#",
 // "#WIDTH#", "#HEIGHT#" and "#CRLF#" replaced in this order. Only the
 // template's own text is searched: an inserted value is never searched again,
 // and no placeholder is formed from a value and the text beside it, so a file
 // named "#SIZE#.zip" shows as it is.
-std::string ExpandTemplate(std::string_view template_text, const FileFacts& facts,
-                           const TemplateRules& rules);
+std::string ExpandTemplate(std::string_view template_text,
+                           const FileFacts& facts, const TemplateRules& rules);
 
 }  // namespace tagclip::snippet

@@ -5,8 +5,10 @@ namespace tagclip::text {
 
 CodePage CodePage::Cp932() {
   CodePage cp;
-  for (int b = 0x81; b <= 0x9F; ++b) cp.SetLeadByte(static_cast<unsigned char>(b));
-  for (int b = 0xE0; b <= 0xFC; ++b) cp.SetLeadByte(static_cast<unsigned char>(b));
+  for (int b = 0x81; b <= 0x9F; ++b)
+    cp.SetLeadByte(static_cast<unsigned char>(b));
+  for (int b = 0xE0; b <= 0xFC; ++b)
+    cp.SetLeadByte(static_cast<unsigned char>(b));
   return cp;
 }
 
@@ -44,7 +46,8 @@ std::size_t LastSeparator(std::string_view s, std::string_view set,
   std::size_t found = 0;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t next = NextChar(s, i, cp);
-    if (next == i + 1 && set.find(s[i]) != std::string_view::npos) found = i + 1;
+    if (next == i + 1 && set.find(s[i]) != std::string_view::npos)
+      found = i + 1;
     i = next;
   }
   return found;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
+#include "fakes/fake_platform.h"
 #include "imaging/measure.h"
 #include "imaging/memory_file.h"
 #include "imaging/picture_size.h"
@@ -364,6 +366,26 @@ class NoFiles final : public platform::Files {
 
 TEST(MeasureImage, AFileThatCannotBeOpenedGivesNothing) {
   EXPECT_EQ(MeasureImage("gone.png", NoFiles()), ImageSize{});
+}
+
+// Through the main sequence: every image-kind file is measured afresh.
+TEST(MeasureImage, EachPictureOfARunGetsItsOwnSize) {
+  fakes::FakePlatform fake;
+  fake.files.AddFileWithContent("D:\\Pics\\a.png",
+                                Slurp(FixturePath("png-rgb.png")));
+  fake.files.AddFileWithContent(
+      "D:\\Pics\\b.jpg", Slurp(FixturePath("jpeg-exif-orientation-6.jpg")));
+  fake.files.AddFileWithContent("D:\\Pics\\text.gif", "not a picture");
+  // Gone between the existence test and the measurement.
+  fake.files.AddFile("D:\\Pics\\gone.png", 100);
+  fake.command_line.arguments = {"D:\\Pics\\a.png", "D:\\Pics\\text.gif",
+                                 "D:\\Pics\\b.jpg", "D:\\Pics\\gone.png"};
+  EXPECT_EQ(driver::Run(fake.platform), 0);
+  EXPECT_EQ(fake.clipboard.text,
+            "<p>\r\n<br><img src=\"Pics/a.png\" width=45 height=27>\r\n"
+            "<p>\r\n<br><img src=\"Pics/text.gif\" width=0 height=0>\r\n"
+            "<p>\r\n<br><img src=\"Pics/b.jpg\" width=20 height=40>\r\n"
+            "<p>\r\n<br><img src=\"Pics/gone.png\" width=0 height=0>\r\n");
 }
 
 }  // namespace

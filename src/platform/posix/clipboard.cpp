@@ -1,5 +1,7 @@
 // The desktop clipboard through the usual command-line tools: wl-copy on
 // Wayland, else xclip or xsel on X11 (POSIX).
+#include "platform/clipboard.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/clipboard.h"
 #include "platform/posix/convert.h"
 
 extern char** environ;
@@ -111,7 +112,8 @@ class PosixClipboard final : public Clipboard {
     }
     std::vector<std::vector<const char*>> tools;
     if (HasVariable("WAYLAND_DISPLAY"))
-      tools.push_back({"wl-copy", "--type", "text/plain;charset=utf-8", nullptr});
+      tools.push_back(
+          {"wl-copy", "--type", "text/plain;charset=utf-8", nullptr});
     if (HasVariable("DISPLAY")) {
       tools.push_back({"xclip", "-selection", "clipboard", "-in", nullptr});
       tools.push_back({"xsel", "--clipboard", "--input", nullptr});

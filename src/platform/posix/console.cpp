@@ -1,11 +1,11 @@
 // Standard output and the executable's identity, for the failure report
 // (POSIX).
+#include "platform/console.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/console.h"
 
 namespace tagclip::platform {
 namespace {
@@ -48,6 +48,8 @@ class PosixConsole final : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> MakeConsole() { return std::make_unique<PosixConsole>(); }
+std::unique_ptr<Console> MakeConsole() {
+  return std::make_unique<PosixConsole>();
+}
 
 }  // namespace tagclip::platform

@@ -1,11 +1,12 @@
 // The user's locale from the environment: code set, thousands separator and
 // the conversion of the program's own texts (POSIX).
+#include "platform/locale.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
-#include "platform/locale.h"
 #include "platform/posix/convert.h"
 
 namespace tagclip::platform {

@@ -1,10 +1,10 @@
 // The Windows clipboard: CF_TEXT handed over from a movable global block,
 // owned by a hidden window, every handle in a wrapper that frees it (Win32).
+#include "platform/clipboard.h"
+
 #include <windows.h>
 
 #include <cstring>
-
-#include "platform/clipboard.h"
 
 namespace tagclip::platform {
 namespace {

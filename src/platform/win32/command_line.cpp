@@ -1,8 +1,9 @@
 // The command line as the system holds it, split once, stepping characters
 // with CharNextA (Win32).
+#include "driver/command_line.h"
+
 #include <windows.h>
 
-#include "driver/command_line.h"
 #include "platform/command_line.h"
 
 namespace tagclip::platform {

@@ -1,8 +1,9 @@
 // Standard output and the executable's identity, for the failure report
 // (Win32).
+#include "platform/console.h"
+
 #include <windows.h>
 
-#include "platform/console.h"
 #include "platform/win32/module_path.h"
 
 namespace tagclip::platform {
@@ -43,6 +44,8 @@ class Win32Console final : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> MakeConsole() { return std::make_unique<Win32Console>(); }
+std::unique_ptr<Console> MakeConsole() {
+  return std::make_unique<Win32Console>();
+}
 
 }  // namespace tagclip::platform

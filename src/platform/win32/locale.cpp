@@ -1,8 +1,8 @@
 // The user's locale: lead bytes of the ANSI code page, the thousands
 // separator and upper-casing (Win32).
-#include <windows.h>
-
 #include "platform/locale.h"
+
+#include <windows.h>
 
 namespace tagclip::platform {
 namespace {
@@ -28,8 +28,17 @@ class Win32Locale final : public Locale {
   char GroupSeparator() const override { return group_separator_; }
 
   void UpperCase(std::string& bytes) const override {
-    if (!bytes.empty())
-      ::CharUpperBuffA(bytes.data(), static_cast<DWORD>(bytes.size()));
+    if (bytes.empty()) return;
+    std::string copy = bytes;
+    DWORD n = ::CharUpperBuffA(copy.data(), static_cast<DWORD>(copy.size()));
+    // Wine's CharUpperBuffA goes through UTF-16 and back, so a malformed
+    // double-byte sequence can come back shorter; positions must keep.
+    if (n == copy.size()) {
+      bytes = std::move(copy);
+      return;
+    }
+    for (char& c : bytes)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
   }
 
   // The system's ANSI strings are CP932 where the program was made for; the

@@ -1,0 +1,258 @@
+"""What the integration tests share: a private X display, a Wine session
+with its clipboard probe, and running the real programs (Linux and Win32
+under Wine)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+JA = "ja_JP.UTF-8"  # Wine's ANSI code page is then 932
+WESTERN = "en_US.UTF-8"  # ANSI code page 1252
+
+
+def env_path(name):
+    """A path handed to the test by CTest through the environment."""
+    value = os.environ.get(name)
+    if not value:
+        raise RuntimeError(f"{name} is not set; run the tests through ctest")
+    return Path(value)
+
+
+class Xvfb:
+    """A private virtual X display for the life of the object."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def linux_env(display, lang=WESTERN, **extra):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("LC_") and k not in ("WAYLAND_DISPLAY",)}
+    env.update(LANG=lang, DISPLAY=display)
+    env.update(extra)
+    return env
+
+
+def xclip_read(display, target=None):
+    """The X clipboard's content as bytes, or None when it holds nothing."""
+    cmd = ["xclip", "-o", "-selection", "clipboard"]
+    if target:
+        cmd += ["-t", target]
+    r = subprocess.run(cmd, env=linux_env(display), capture_output=True,
+                       timeout=20)
+    return r.stdout if r.returncode == 0 else None
+
+
+def xclip_write(display, data, target="UTF8_STRING"):
+    subprocess.run(["xclip", "-i", "-selection", "clipboard", "-t", target],
+                   input=data, env=linux_env(display), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=20)
+
+
+def windows_path(path):
+    """The Wine name of a Unix path (drive Z: is the Unix root)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+class Wine:
+    """One Wine session on a private display: a prefix (made on first use),
+    the clipboard probe, and a windowed keeper that holds Wine's desktop, and
+    with it the clipboard, open between the programs of a test."""
+
+    def __init__(self, prefix=None, probe=None, lang=JA):
+        self.prefix = Path(prefix or env_path("TAGCLIP_WINEPREFIX"))
+        self.probe = Path(probe or env_path("TAGCLIP_PROBE"))
+        self.lang = lang
+        self.xvfb = Xvfb()
+        self.work = Path(tempfile.mkdtemp(prefix="tagclip-wine-"))
+        self._ensure_prefix()
+        self._stop_file = self.work / "keeper.stop"
+        ready = self.work / "keeper.ready"
+        self.keeper = subprocess.Popen(
+            ["wine", str(self.probe), "keep", windows_path(ready),
+             windows_path(self._stop_file)],
+            env=self.env(), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        # Programs started before the desktop is up would start it
+        # themselves, and it would hold their output pipes open.
+        deadline = time.monotonic() + 120
+        while not ready.exists():
+            if time.monotonic() > deadline or self.keeper.poll() is not None:
+                raise RuntimeError("Wine's desktop did not start")
+            time.sleep(0.05)
+
+    def env(self, lang=None, **extra):
+        env = linux_env(self.xvfb.display, lang or self.lang)
+        env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d")
+        env.update(extra)
+        return env
+
+    def _ensure_prefix(self):
+        if (self.prefix / "system.reg").exists():
+            return
+        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["wineboot", "-i"], env=self.env(WESTERN),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=240, check=True)
+        subprocess.run(["wineserver", "-w"], env=self.env(WESTERN),
+                       timeout=120)
+
+    def run(self, exe, args=(), lang=None, cwd=None, timeout=60):
+        """Runs a Windows program; its output comes back as bytes. Output
+        goes through files, not pipes, which a Wine service process started
+        on the way could hold open."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.run(["wine", str(exe), *map(str, args)],
+                                  env=self.env(lang), cwd=cwd, stdout=out,
+                                  stderr=err, timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            proc.stdout, proc.stderr = out.read(), err.read()
+        return proc
+
+    def run_command_line(self, command_line, lang=None, cwd=None, timeout=60):
+        """Starts a program with exactly `command_line` (ANSI bytes), through
+        CreateProcessA in the probe."""
+        line_file = self.work / "command-line.txt"
+        line_file.write_bytes(command_line)
+        return self.run(self.probe, ["spawn", windows_path(line_file)],
+                        lang=lang, cwd=cwd, timeout=timeout)
+
+    def clipboard(self, lang=None):
+        """(formats, CF_TEXT bytes or None) as a Windows program sees them."""
+        r = self.run(self.probe, ["read"], lang=lang)
+        formats, text = [], None
+        for line in r.stdout.decode("ascii", "replace").splitlines():
+            if line.startswith("formats"):
+                formats = [int(f) for f in line.split()[1:]]
+            elif line.startswith("text ") and line != "text none":
+                text = bytes.fromhex(line[5:])
+            elif line.startswith("error"):
+                raise RuntimeError("probe could not open the clipboard")
+        return formats, text
+
+    def put_text(self, data, lang=None):
+        r = self.run(self.probe, ["put-text", data.hex()], lang=lang)
+        assert r.returncode == 0, r
+
+    def put_picture(self, lang=None):
+        r = self.run(self.probe, ["put-picture"], lang=lang)
+        assert r.returncode == 0, r
+
+    def hold_clipboard(self, lang=None):
+        """A context in which another program holds the clipboard open."""
+        return _Held(self, ["hold"], lang)
+
+    def lock_file(self, path, lang=None):
+        """A context in which another program holds `path` open, sharing it
+        with nobody."""
+        return _Held(self, ["lock", windows_path(path)], lang)
+
+    def close(self):
+        self._stop_file.touch()
+        try:
+            self.keeper.wait(20)
+        except subprocess.TimeoutExpired:
+            self.keeper.kill()
+        subprocess.run(["wineserver", "-k"], env=self.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env(), timeout=60)
+        self.xvfb.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class _Held:
+    """A probe that holds something until the context ends."""
+
+    def __init__(self, wine, command, lang):
+        self.wine, self.command, self.lang = wine, command, lang
+
+    def __enter__(self):
+        work = self.wine.work
+        self.ready, self.stop = work / "held.ready", work / "held.stop"
+        for f in (self.ready, self.stop):
+            f.unlink(missing_ok=True)
+        self.proc = subprocess.Popen(
+            ["wine", str(self.wine.probe), *self.command,
+             windows_path(self.ready), windows_path(self.stop)],
+            env=self.wine.env(self.lang), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while not self.ready.exists():
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise RuntimeError(f"the probe could not {self.command[0]}")
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.touch()
+        self.proc.wait(30)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Each test gets a folder of its own, `self.dir`, holding a copy of the
+    program under test in `bin/` (it keeps its settings file beside itself)."""
+
+    program_name = "tagclip"
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="tagclip-test-"))
+        self.exe = self.dir / "bin" / self.program_name
+        self.exe.parent.mkdir()
+        shutil.copy(env_path("TAGCLIP_EXE"), self.exe)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def make(self, relative, data=b"x"):
+        """A file below the test's folder, with its folders."""
+        path = self.dir / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        return path
+
+    def make_sparse(self, relative, size):
+        """A file of `size` bytes that takes no room on the disk."""
+        path = self.make(relative, b"")
+        with open(path, "r+b") as f:
+            f.truncate(size)
+        return path

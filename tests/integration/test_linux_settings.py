@@ -1,0 +1,214 @@
+"""The Linux program's settings file: where it is, what a run reads from it
+and writes back, and the files it must leave alone."""
+
+import os
+import shutil
+import stat
+import subprocess
+import unittest
+
+from harness import (JA, WESTERN, ProgramTestCase, Xvfb, env_path, linux_env,
+                     xclip_read)
+from settings_file import (HELP, HREF_TEMPLATE, IMG_TEMPLATE, ReadOnly, count,
+                           entries, first_run_file, value)
+
+
+class LinuxSettingsTest(ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.close()
+
+    def setUp(self):
+        super().setUp()
+        self.read_only = ReadOnly(self)
+        self.config = self.dir / "config"
+        self.ini = self.config / "tagclip.ini"
+
+    def tearDown(self):
+        self.read_only.close()
+        super().tearDown()
+
+    def install(self, relative):
+        exe = self.dir / relative
+        exe.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(env_path("TAGCLIP_EXE"), exe)
+        return exe
+
+    def run_tagclip(self, *args, lang=JA, exe=None, **env):
+        env = linux_env(self.xvfb.display, lang,
+                        XDG_CONFIG_HOME=str(self.config), **env)
+        r = subprocess.run([str(exe or self.exe), *map(str, args)], env=env,
+                           capture_output=True, timeout=30)
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+        return r
+
+    def ini_entries(self, path=None):
+        return entries((path or self.ini).read_bytes(), "utf-8")
+
+    def test_first_run_makes_the_configuration_folder_and_file(self):
+        for lang in (JA, WESTERN, "C"):
+            with self.subTest(lang=lang):
+                shutil.rmtree(self.config, ignore_errors=True)
+                self.run_tagclip(lang=lang)
+                # Help texts in the locale's encoding; UTF-8 where the locale
+                # cannot write them.
+                self.assertEqual(self.ini.read_bytes(),
+                                 first_run_file("utf-8", "\n"))
+                self.assertEqual(sorted(os.listdir(self.config)),
+                                 ["tagclip.ini"])
+                self.assertFalse((self.exe.parent / "tagclip.ini").exists())
+
+    def test_configuration_folder_from_home_when_unset(self):
+        home = self.dir / "home"
+        home.mkdir()
+        env = linux_env(self.xvfb.display, JA, HOME=str(home))
+        env.pop("XDG_CONFIG_HOME", None)
+        subprocess.run([str(self.exe)], env=env, check=True, timeout=30)
+        self.assertEqual((home / ".config/tagclip.ini").read_bytes(),
+                         first_run_file("utf-8", "\n"))
+
+    def test_a_file_beside_the_program_is_used_instead(self):
+        beside = self.exe.parent / "tagclip.ini"
+        beside.write_bytes(b"[href]\r\nExtention=.RAR;\r\n")
+        self.run_tagclip()
+        self.assertFalse(self.config.exists())
+        data = beside.read_bytes()
+        self.assertTrue(data.startswith(b"[href]\r\nExtention=.rar;\r\n"))
+        self.assertNotIn(b"\n", data.replace(b"\r\n", b""))
+
+    def test_settings_file_name_follows_the_program_name(self):
+        cases = [("bin/tag.clip.bin", "tag.clip.ini"),
+                 ("my.tools/tagclip", "tagclip.ini"),
+                 ("bin/tagclip2", "tagclip2.ini")]
+        for relative, name in cases:
+            with self.subTest(exe=relative):
+                exe = self.install(relative)
+                beside = exe.parent / name
+                beside.write_bytes(b"")
+                self.run_tagclip(exe=exe)
+                self.assertEqual(beside.read_bytes(),
+                                 first_run_file("utf-8", "\n"))
+                beside.unlink()
+                self.run_tagclip(exe=exe)
+                self.assertTrue((self.config / name).exists())
+                self.assertFalse(beside.exists())
+
+    def test_read_values_are_written_back_and_the_rest_kept(self):
+        before = ("; my settings\r\n"
+                  "\r\n"
+                  "[HREF]\r\n"
+                  "  extention = .ZIP;.Lzh;.RAR; \r\n"
+                  "Template=\r\n"
+                  "[mine]\r\n"
+                  "any = thing ; here\r\n"
+                  "[img]\r\n"
+                  "Extention=.PNG;\r\n"
+                  "\r\n"
+                  "[tag_help]\r\n"
+                  "#NAME#=edited\r\n"
+                  "#MINE#=kept\r\n")
+        self.ini.parent.mkdir()
+        self.ini.write_bytes(before.encode())
+        self.run_tagclip()
+        help_lines = "".join(f"{k}={v}\r\n" for s, k, v in HELP
+                             if s == "tag_help")
+        expected = ("; my settings\r\n"
+                    "\r\n"
+                    "[HREF]\r\n"
+                    "extention=.zip;.lzh;.rar;\r\n"
+                    "Template=\r\n"
+                    "[mine]\r\n"
+                    "any = thing ; here\r\n"
+                    "[img]\r\n"
+                    "Extention=.png;\r\n"
+                    f"Template={IMG_TEMPLATE}\r\n"
+                    "\r\n"
+                    "[tag_help]\r\n"
+                    + help_lines.replace("#NAME#=ファイル名\r\n",
+                                         "#NAME#=ファイル名\r\n#MINE#=kept\r\n")
+                    + f"[help]\r\n{HELP[0][1]}={HELP[0][2]}\r\n")
+        self.assertEqual(self.ini.read_bytes().decode(), expected)
+
+    def test_values_are_used_as_read(self):
+        # Upper-case lists are matched lower-cased; templates stay as they
+        # are, long ones whole; an empty template gives an empty snippet.
+        long_template = "<A>" + "x" * 3000 + "#NAME#"
+        self.ini.parent.mkdir()
+        self.ini.write_text("[href]\nExtention=.ZIP;.RAR;\nTemplate="
+                            + long_template + "\n[img]\nTemplate=\n"
+                            "Extention=.PNG;\n")
+        rar = self.dir / "data/a.RAR"
+        rar.parent.mkdir()
+        rar.write_bytes(b"r")
+        png = self.dir / "data/b.png"
+        png.write_bytes(b"p")
+        self.run_tagclip(rar, png)
+        self.assertEqual(xclip_read(self.xvfb.display),
+                         ("<A>" + "x" * 3000 + "a.RAR\r\n\r\n").encode())
+        found = self.ini_entries()
+        self.assertEqual(value(found, "href", "Template"), long_template)
+        self.assertEqual(value(found, "href", "Extention"), ".zip;.rar;")
+        self.assertEqual(value(found, "img", "Template"), "")
+
+    def test_two_runs_leave_one_entry_per_key(self):
+        self.run_tagclip()
+        self.run_tagclip()
+        self.assertEqual(self.ini.read_bytes(), first_run_file("utf-8", "\n"))
+        found = self.ini_entries()
+        for s, k, _ in found:
+            self.assertEqual(count(found, s, k), 1, (s, k))
+
+    def test_read_only_file_is_used_but_left_unchanged(self):
+        self.ini.parent.mkdir()
+        before = b"[href]\nExtention=.RAR;\nTemplate=<#NAME#>\n"
+        self.ini.write_bytes(before)
+        self.read_only(self.ini)
+        rar = self.dir / "a.RaR"
+        rar.write_bytes(b"r")
+        self.run_tagclip(rar)
+        self.assertEqual(xclip_read(self.xvfb.display), b"<a.RaR>\r\n")
+        self.assertEqual(self.ini.read_bytes(), before)
+        self.assertEqual(os.listdir(self.config), ["tagclip.ini"])
+
+    def test_read_only_folder_without_a_file(self):
+        self.config.mkdir()
+        self.read_only(self.config)
+        zip_ = self.dir / "d/a.zip"
+        zip_.parent.mkdir()
+        zip_.write_bytes(b"zz")
+        self.run_tagclip(zip_)
+        self.assertEqual(os.listdir(self.config), [])
+        self.assertEqual(
+            xclip_read(self.xvfb.display),
+            HREF_TEMPLATE.replace("#DIR1#", "d").replace("#NAME#", "a.zip")
+            .replace("#SIZE#", "2").encode() + b"\r\n")
+
+    def test_replacing_keeps_links_and_permissions(self):
+        real = self.dir / "real" / "settings.ini"
+        real.parent.mkdir()
+        real.write_bytes(b"[img]\nExtention=.PNG;\n")
+        os.chmod(real, 0o640)
+        self.config.mkdir()
+        self.ini.symlink_to("../real/settings.ini")
+        self.run_tagclip()
+        self.assertTrue(self.ini.is_symlink())
+        self.assertEqual(os.readlink(self.ini), "../real/settings.ini")
+        self.assertEqual(stat.S_IMODE(real.stat().st_mode), 0o640)
+        self.assertEqual(value(entries(real.read_bytes(), "utf-8"), "img",
+                               "Extention"), ".png;")
+        self.assertEqual(os.listdir(real.parent), ["settings.ini"])
+
+    def test_settings_file_that_is_no_file_is_left_alone(self):
+        self.config.mkdir()
+        os.mkfifo(self.ini)
+        self.run_tagclip()
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.ini).st_mode))
+        self.assertEqual(os.listdir(self.config), ["tagclip.ini"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,120 @@
+// File facts from a path's text, the kind test and the size text.
+#include "snippet/file_facts.h"
+
+#include <gtest/gtest.h>
+
+namespace tagclip::snippet {
+namespace {
+
+const PathRules kWindows{"\\:", text::CodePage::Cp932()};
+const PathRules kPosix{"/", text::CodePage::SingleByte()};
+
+struct PathCase {
+  const char* path;
+  const char* name;
+  const char* dir1;
+  const char* dir2;
+  const char* ext;
+};
+
+void ExpectFacts(const PathCase& c, const PathRules& rules) {
+  SCOPED_TRACE(c.path);
+  FileFacts facts = TakeFileFacts(c.path, 0, rules, ',');
+  EXPECT_EQ(facts.name, c.name);
+  EXPECT_EQ(facts.dir1, c.dir1);
+  EXPECT_EQ(facts.dir2, c.dir2);
+  EXPECT_EQ(PathExtension(c.path, rules), c.ext);
+}
+
+TEST(FileFacts, WindowsPaths) {
+  const PathCase cases[] = {
+      {"D:\\Data\\Docs\\report.zip", "report.zip", "Docs", "Data", ".zip"},
+      {"D:\\Docs\\report.zip", "report.zip", "Docs", "", ".zip"},
+      {"D:\\report.zip", "report.zip", "", "", ".zip"},
+      {"\\\\server\\share\\pub\\a.lzh", "a.lzh", "pub", "share", ".lzh"},
+      {"\\\\server\\share\\a.lzh", "a.lzh", "share", "server", ".lzh"},
+      {"report.zip", "report.zip", "", "", ".zip"},
+      {"sub\\report.zip", "report.zip", "sub", "", ".zip"},
+      {"D:report.zip", "report.zip", "", "", ".zip"},
+      {"D:\\a.b\\archive", "archive", "a.b", "", ""},
+      {"D:\\x\\photo.tar.gz", "photo.tar.gz", "x", "", ".gz"},
+      {"D:/x/y.zip", "/x/y.zip", "", "", ".zip"},
+      {"\\report.zip", "report.zip", "", "", ".zip"},
+      {"D:\\x\\.zip", ".zip", "x", "", ".zip"},
+      {"D:\\x\\name.", "name.", "x", "", "."},
+      // ソ (83 5C) and 表 (95 5C) end in the byte of the backslash.
+      {"D:\\up\\\x83\x5c\\\x95\x5c.zip", "\x95\x5c.zip", "\x83\x5c", "up",
+       ".zip"},
+      {"D:\\\x95\x5c\\a.zip", "a.zip", "\x95\x5c", "", ".zip"},
+  };
+  for (const PathCase& c : cases) ExpectFacts(c, kWindows);
+}
+
+TEST(FileFacts, PosixPaths) {
+  const PathCase cases[] = {
+      {"/home/u/Docs/report.zip", "report.zip", "Docs", "u", ".zip"},
+      {"/Docs/report.zip", "report.zip", "Docs", "", ".zip"},
+      {"/report.zip", "report.zip", "", "", ".zip"},
+      {"report.zip", "report.zip", "", "", ".zip"},
+      {"sub/report.zip", "report.zip", "sub", "", ".zip"},
+      // A backslash or colon is an ordinary byte in a name here.
+      {"/x/a\\b:c.zip", "a\\b:c.zip", "x", "", ".zip"},
+      {"/x.y/archive", "archive", "x.y", "", ""},
+  };
+  for (const PathCase& c : cases) ExpectFacts(c, kPosix);
+}
+
+TEST(FindKind, IsASubstringSearchOfTheLowerCasedExtension) {
+  const text::CodePage cp = text::CodePage::Cp932();
+  const char* href = ".zip;.lzh;";
+  const char* img = ".png;.jpg;.gif;";
+  struct {
+    const char* ext;
+    FileKind kind;
+  } cases[] = {
+      {".zip", FileKind::kHref},  {".ZIP", FileKind::kHref},
+      {".Zip", FileKind::kHref},  {".z", FileKind::kHref},
+      {".zi", FileKind::kHref},   {".l", FileKind::kHref},
+      {".lz", FileKind::kHref},   {".", FileKind::kHref},
+      {".zip;", FileKind::kHref}, {".p", FileKind::kImg},
+      {".jp", FileKind::kImg},    {".gi", FileKind::kImg},
+      {".PNG", FileKind::kImg},   {".jpeg", FileKind::kNone},
+      {".tif", FileKind::kNone},  {".ip", FileKind::kNone},
+      {"", FileKind::kNone},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindKind(c.ext, href, img, cp), c.kind) << c.ext;
+
+  EXPECT_EQ(FindKind(".png", ".png;", ".png;", cp), FileKind::kHref)
+      << "listed for both kinds";
+  EXPECT_EQ(FindKind(".zip", "zip;lzh;", "", cp), FileKind::kNone)
+      << "a list without dots";
+  // The second byte of a double-byte character is not lower-cased, on
+  // either side.
+  EXPECT_EQ(FindKind(".\x83\x41", ".\x83\x41;", "", cp), FileKind::kHref);
+  EXPECT_EQ(FindKind(".\x83\x41", ".\x83\x61;", "", cp), FileKind::kNone);
+}
+
+TEST(FormatByteCount, GroupsOfThreeWithTheLocalesSeparator) {
+  struct {
+    std::optional<std::uint64_t> count;
+    char separator;
+    const char* text;
+  } cases[] = {
+      {0, ',', "0"},
+      {999, ',', "999"},
+      {1000, ',', "1,000"},
+      {1234567, ',', "1,234,567"},
+      {1234567, '.', "1.234.567"},
+      {1234567, '\0', "1234567"},
+      {3221225472ull, ',', "3,221,225,472"},
+      {5368709120ull, ',', "5,368,709,120"},  // past 4 GiB: the whole count
+      {18446744073709551615ull, ',', "18,446,744,073,709,551,615"},
+      {std::nullopt, ',', ""},  // the size could not be read
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatByteCount(c.count, c.separator), c.text) << c.text;
+}
+
+}  // namespace
+}  // namespace tagclip::snippet

@@ -1,0 +1,104 @@
+// Placeholder replacement and template expansion.
+#include "snippet/template.h"
+
+#include <gtest/gtest.h>
+
+namespace tagclip::snippet {
+namespace {
+
+void AsciiUpper(std::string& s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+}
+
+const TemplateRules kRules{text::CodePage::Cp932(), AsciiUpper};
+
+FileFacts Facts(std::string name = "a.zip") {
+  FileFacts f;
+  f.name = std::move(name);
+  f.size = "1,234";
+  f.dir1 = "Docs";
+  f.dir2 = "Data";
+  return f;
+}
+
+TEST(ExpandTemplate, DefaultTemplates) {
+  EXPECT_EQ(ExpandTemplate("<p><a target=\"download\" href=\"#DIR1#/#NAME#\">"
+                           "#NAME#(#SIZE#bytes)</a>",
+                           Facts("report.zip"), kRules),
+            "<p><a target=\"download\" href=\"Docs/report.zip\">"
+            "report.zip(1,234bytes)</a>");
+  FileFacts photo = Facts("photo.png");
+  photo.dir1 = "Pics";
+  photo.width = 640;
+  photo.height = 480;
+  EXPECT_EQ(ExpandTemplate("<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" "
+                           "width=#WIDTH# height=#HEIGHT#>",
+                           photo, kRules),
+            "<p>\r\n<br><img src=\"Pics/photo.png\" width=640 height=480>");
+}
+
+TEST(ExpandTemplate, PlaceholderMatching) {
+  struct {
+    const char* templ;
+    const char* snippet;
+  } cases[] = {
+      {"#name# #Name# #dir1# #DiR2#", "a.zip a.zip Docs Data"},
+      {"Keep CASE #size#", "Keep CASE 1,234"},
+      {"#NAME#NAME#", "a.zipNAME#"},
+      {"##NAME##", "#a.zip#"},
+      {"#SIZE", "#SIZE"},
+      {"#FOO# #NAME", "#FOO# #NAME"},
+      {"#CRLF##CRLF#", "\r\n\r\n"},
+      {"#WIDTH#x#HEIGHT#", "0x0"},
+      {"", ""},
+      {"no placeholders", "no placeholders"},
+      // A match never begins at the second byte of a double-byte character:
+      // 0x81 0x23 is one character, so "#NAME#" begins only after it.
+      {"\x81#NAME#", "\x81#NAME#"},
+      {"\x81\x40#NAME#",
+       "\x81\x40"
+       "a.zip"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExpandTemplate(c.templ, Facts(), kRules), c.snippet) << c.templ;
+}
+
+TEST(ExpandTemplate, InsertedValuesAreNeverSearchedAgain) {
+  struct {
+    const char* name;
+    const char* dir1;
+    const char* templ;
+    const char* snippet;
+  } cases[] = {
+      {"#SIZE#.zip", "Docs", "#NAME#", "#SIZE#.zip"},
+      {"#name#.zip", "Docs", "#NAME#", "#name#.zip"},
+      {"a.zip", "#DIR2#", "#DIR1#", "#DIR2#"},
+      {"a#CRLF#.zip", "Docs", "#NAME#", "a#CRLF#.zip"},
+      // No placeholder is formed from a value and the template beside it.
+      {"a#", "Docs", "#NAME#SIZE#", "a#SIZE#"},
+      {"#", "Docs", "#NAME#CRLF#", "#CRLF#"},
+  };
+  for (const auto& c : cases) {
+    FileFacts f = Facts(c.name);
+    f.dir1 = c.dir1;
+    EXPECT_EQ(ExpandTemplate(c.templ, f, kRules), c.snippet) << c.name;
+  }
+}
+
+TEST(ExpandTemplate, EmptyValuesGiveEmptySnippets) {
+  FileFacts f = Facts();
+  f.dir2 = "";
+  EXPECT_EQ(ExpandTemplate("#DIR2#", f, kRules), "");
+  f.width = -5;  // written as a signed number
+  EXPECT_EQ(ExpandTemplate("#WIDTH#", f, kRules), "-5");
+}
+
+TEST(ReplacePlaceholder, EveryOccurrenceLeftToRightWithoutOverlap) {
+  EXPECT_EQ(ReplacePlaceholder("#A#A#a#", "#A#", "x", kRules), "xAx");
+  EXPECT_EQ(ReplacePlaceholder("", "#A#", "x", kRules), "");
+  EXPECT_EQ(ReplacePlaceholder("#a#", "#A#", "#A#", kRules), "#A#");
+}
+
+}  // namespace
+}  // namespace tagclip::snippet
