@@ -1,0 +1,148 @@
+"""The Linux program's picture sizes on a private X display: every fixture,
+a picture after another, and the snippets in a real browser beside the
+pictures, whose sizes must be those the browser shows."""
+
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import WESTERN, ProgramTestCase, Xvfb, linux_env, xclip_read
+from pictures import SETTINGS, copy_fixtures, fixtures, sizes
+
+
+class LinuxImagingTest(ProgramTestCase):
+    program_name = "tagclip"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.close()
+
+    def run_tagclip(self, *args):
+        env = linux_env(self.xvfb.display, WESTERN,
+                        XDG_CONFIG_HOME=str(self.dir / "config"))
+        r = subprocess.run([str(self.exe), *map(str, args)], env=env,
+                           capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+        return xclip_read(self.xvfb.display)
+
+    def every_format(self):
+        """A settings file beside the program that lists every format."""
+        (self.exe.parent / "tagclip.ini").write_bytes(SETTINGS)
+
+    def test_every_fixture_gets_its_size_in_one_run(self):
+        self.every_format()
+        rows = fixtures()
+        paths = copy_fixtures(self.dir / "Pics", [r[0] for r in rows])
+        got = sizes(self.run_tagclip(*paths))
+        self.assertEqual(got, [(f"Pics/{n}", w, h) for n, w, h, _ in rows])
+
+    def test_a_file_that_is_no_picture_after_one_that_is_gets_0_and_0(self):
+        # Default settings: the format is known by content, not by name.
+        pics = self.dir / "Pics"
+        copy_fixtures(pics, ["png-rgb.png", "text.png", "webp-lossy.webp"])
+        (pics / "webp-lossy.webp").rename(pics / "webp.jpg")
+        got = sizes(self.run_tagclip(pics / "png-rgb.png", pics / "text.png",
+                                     pics / "webp.jpg"))
+        self.assertEqual(got, [("Pics/png-rgb.png", 45, 27),
+                               ("Pics/text.png", 0, 0),
+                               ("Pics/webp.jpg", 50, 30)])
+
+
+def chromium():
+    for name in ("chromium", "chromium-browser"):
+        if path := shutil.which(name):
+            return path
+    return None
+
+
+# Writes, once every picture has loaded or failed, one line per image: its
+# width and height attributes and the size the browser shows it at.
+PAGE_SCRIPT = """
+<script>
+window.addEventListener('load', () => {
+  const rows = [...document.images].map(i => ({
+    src: i.getAttribute('src'), width: i.getAttribute('width'),
+    height: i.getAttribute('height'), loaded: i.complete && i.naturalWidth > 0,
+    naturalWidth: i.naturalWidth, naturalHeight: i.naturalHeight}));
+  const out = document.createElement('pre');
+  out.id = 'result';
+  out.textContent = JSON.stringify(rows);
+  document.body.appendChild(out);
+});
+</script>
+"""
+
+
+class BrowserTest(ProgramTestCase):
+    """The snippets of a run over the fixtures that browsers show, pasted
+    into a page that sits beside the pictures' folder."""
+
+    program_name = "tagclip"
+
+    def test_browser_shows_every_picture_at_its_tag_size(self):
+        browser = chromium()
+        self.assertIsNotNone(browser, "chromium is needed (scripts/deps test)")
+        page_folder = self.dir / "page-folder"
+        shown = [r for r in fixtures() if r[3]]
+        paths = copy_fixtures(page_folder / "Pics", [r[0] for r in shown])
+        # Browsers know a picture by its content too: other formats under a
+        # default picture extension.
+        for path in list(paths):
+            if path.suffix not in (".png", ".jpg", ".gif"):
+                renamed = path.with_name(path.stem + "-named.png")
+                shutil.copy(path, renamed)
+                paths.append(renamed)
+        (self.exe.parent / "tagclip.ini").write_bytes(SETTINGS)
+        with Xvfb() as xvfb:
+            r = subprocess.run([str(self.exe), *map(str, paths)],
+                               env=linux_env(xvfb.display, WESTERN),
+                               capture_output=True, timeout=60)
+            self.assertEqual(r.returncode, 0, r)
+            snippets = xclip_read(xvfb.display)
+        self.assertEqual(len(sizes(snippets)), len(paths))
+        page = page_folder / "page.html"
+        page.write_bytes(b"<!doctype html><meta charset=utf-8><body>\r\n" +
+                         snippets + PAGE_SCRIPT.encode())
+
+        rows = self.load(browser, page)
+        self.assertEqual(len(rows), len(paths))
+        for row in rows:
+            with self.subTest(src=row["src"]):
+                self.assertTrue(row["loaded"], row)
+                self.assertEqual(
+                    (int(row["width"]), int(row["height"])),
+                    (row["naturalWidth"], row["naturalHeight"]))
+
+    def load(self, browser, page):
+        """The rows the page's script writes, from the page's DOM."""
+        profile = tempfile.mkdtemp(prefix="tagclip-chromium-")
+        try:
+            args = [browser, "--headless", "--disable-gpu", "--no-first-run",
+                    "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync",
+                    "--allow-file-access-from-files",
+                    f"--user-data-dir={profile}",
+                    "--virtual-time-budget=10000", "--dump-dom",
+                    page.as_uri()]
+            if os.geteuid() == 0:
+                args.insert(1, "--no-sandbox")  # refused to root otherwise
+            r = subprocess.run(args, capture_output=True, timeout=120,
+                               env={**os.environ, "HOME": profile})
+        finally:
+            shutil.rmtree(profile, ignore_errors=True)
+        found = re.search(rb'<pre id="result">(.*?)</pre>', r.stdout, re.S)
+        self.assertIsNotNone(found, r.stderr.decode(errors="replace")[-2000:])
+        return json.loads(html.unescape(found[1].decode()))
+
+
+if __name__ == "__main__":
+    unittest.main()
