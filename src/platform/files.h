@@ -36,8 +36,10 @@ class Files {
   virtual ~Files() = default;
   // Nothing when no entry exists at `path`.
   virtual std::optional<FileStatus> Stat(const std::string& path) const = 0;
-  // Nothing when `path` cannot be opened for reading or names no plain file.
-  // Others may go on writing, renaming or deleting the file meanwhile.
+  // Nothing when `path` cannot be opened for reading. Meant for a path that
+  // the existence test found to be a plain file; should something else have
+  // taken its place since, reading it never waits. Others may go on writing,
+  // renaming or deleting the file meanwhile.
   virtual std::unique_ptr<ReadableFile> OpenForReading(
       const std::string& path) const = 0;
   // Separators of a path, the folder separator first ("\\:" or "/").

@@ -43,8 +43,6 @@ TEST_F(PosixFilesTest, MeasuresAPicture) {
   EXPECT_EQ(MeasureImage(path, *files_), (ImageSize{45, 27}));
   std::unique_ptr<platform::ReadableFile> file = files_->OpenForReading(path);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Size(),
-            std::optional<std::uint64_t>(files_->Stat(path)->size.value()));
   char bytes[8];
   EXPECT_EQ(file->ReadAt(1, bytes, 3), 3u);
   EXPECT_EQ(std::string(bytes, 3), "PNG");
@@ -58,13 +56,13 @@ TEST_F(PosixFilesTest, APictureDeletedAfterTheExistenceTestGivesNothing) {
   EXPECT_EQ(MeasureImage(path, *files_), ImageSize{});
 }
 
-TEST_F(PosixFilesTest, NoPlainFileIsOpened) {
-  // A FIFO put in a picture's place must not make the open wait.
+TEST_F(PosixFilesTest, WhatIsNoPlainFileGivesNothingAndNeverWaits) {
+  // A FIFO put in a picture's place since the existence test, without a
+  // writer: neither the open nor the read may wait for one.
   std::string fifo = dir_ + "/fifo.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(files_->OpenForReading(fifo), nullptr);
   EXPECT_EQ(MeasureImage(fifo, *files_), ImageSize{});
-  EXPECT_EQ(files_->OpenForReading(dir_), nullptr);
+  EXPECT_EQ(MeasureImage(dir_, *files_), ImageSize{});
   EXPECT_EQ(files_->OpenForReading(dir_ + "/none.png"), nullptr);
   EXPECT_EQ(files_->OpenForReading(""), nullptr);
 }

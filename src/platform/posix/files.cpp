@@ -34,7 +34,7 @@ class Fd {
 
 class PosixReadableFile final : public ReadableFile {
  public:
-  PosixReadableFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer,
                      std::size_t n) override {
@@ -50,11 +50,11 @@ class PosixReadableFile final : public ReadableFile {
     }
     return done;
   }
-  std::optional<std::uint64_t> Size() const override { return size_; }
+  // Not asked of the system: the reads tell where the file ends.
+  std::optional<std::uint64_t> Size() const override { return std::nullopt; }
 
  private:
   Fd fd_;
-  std::uint64_t size_;
 };
 
 class PosixFiles final : public Files {
@@ -74,15 +74,13 @@ class PosixFiles final : public Files {
   std::unique_ptr<ReadableFile> OpenForReading(
       const std::string& path) const override {
     if (path.empty()) return nullptr;
-    // O_NONBLOCK: a FIFO put in the file's place since the existence test
-    // must not make the open wait for a writer; it is refused below.
+    // The existence test has found a plain file here. Should something else
+    // have taken its place since, O_NONBLOCK keeps a FIFO from making the
+    // open or a read wait, and reads from a FIFO or a folder fail; so no
+    // second stat is paid for on every picture.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
-      return nullptr;
-    auto file = std::make_unique<PosixReadableFile>(
-        fd.get(), static_cast<std::uint64_t>(st.st_size));
+    auto file = std::make_unique<PosixReadableFile>(fd.get());
     fd.release();
     return file;
   }
