@@ -23,6 +23,9 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
                                       locale.CodePage()};
   const snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); }};
+  // The templates stay the same for the whole run: taken apart once.
+  const snippet::Template href_template(settings.href_template, template_rules);
+  const snippet::Template img_template(settings.img_template, template_rules);
 
   std::vector<std::string> snippets;
   for (const std::string& path : platform.command_line.Arguments()) {
@@ -31,15 +34,15 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
     snippet::FileFacts facts = snippet::TakeFileFacts(
         path, status->size, path_rules, locale.GroupSeparator());
-    const std::string* chosen = nullptr;
+    const snippet::Template* chosen = nullptr;
     switch (snippet::FindKind(snippet::PathExtension(path, path_rules),
                               settings.href_extensions, settings.img_extensions,
                               locale.CodePage())) {
       case snippet::FileKind::kHref:
-        chosen = &settings.href_template;
+        chosen = &href_template;
         break;
       case snippet::FileKind::kImg: {
-        chosen = &settings.img_template;
+        chosen = &img_template;
         imaging::ImageSize size = imaging::MeasureImage(path, platform);
         facts.width = size.width;
         facts.height = size.height;
@@ -48,7 +51,8 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
       case snippet::FileKind::kNone:
         continue;
     }
-    snippets.push_back(snippet::ExpandTemplate(*chosen, facts, template_rules));
+    if (snippets.empty()) platform.clipboard.Prepare();
+    snippets.push_back(chosen->Expand(facts));
   }
   return snippets;
 }

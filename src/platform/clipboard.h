@@ -16,6 +16,9 @@ enum class ClipboardResult {
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
+  // Tells that a hand-off will follow, so that the clipboard can be made
+  // ready meanwhile; PutText works without it too.
+  virtual void Prepare() {}
   // Replaces the clipboard's whole content with `text` as plain text. On any
   // result but kDone before the hand-over, the clipboard keeps what it held.
   virtual ClipboardResult PutText(const std::string& text) = 0;

@@ -2,19 +2,12 @@
 #include "snippet/template.h"
 
 #include <array>
-#include <vector>
 
 namespace tagclip::snippet {
 namespace {
 
-// A stretch of the snippet under construction: either a stretch of the
-// template, still to be searched, or an inserted value, never searched again.
-struct Piece {
-  bool from_template;
-  std::size_t begin;  // template stretches: offset into the template
-  std::size_t end;
-  std::string value;  // inserted values
-};
+constexpr std::array<std::string_view, 7> kPlaceholders = {
+    "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#", "#HEIGHT#", "#CRLF#"};
 
 std::string Upper(std::string_view s, const TemplateRules& rules) {
   std::string copy(s);
@@ -22,19 +15,31 @@ std::string Upper(std::string_view s, const TemplateRules& rules) {
   return copy;
 }
 
-// First match of `needle` in `hay` in [from, to) that does not begin at a
-// second byte; `to` when there is none.
-std::size_t FindMatch(std::string_view hay, std::string_view needle,
-                      const std::vector<bool>& second, std::size_t from,
-                      std::size_t to) {
-  while (from + needle.size() <= to) {
-    std::size_t at = hay.substr(0, to).find(needle, from);
-    if (at == std::string_view::npos) return to;
-    if (!second[at]) return at;
-    from = at + 1;
+// A text's upper-cased copy, searched for placeholders in any letter case.
+class SearchCopy {
+ public:
+  SearchCopy(std::string_view text, const TemplateRules& rules)
+      : upper_(Upper(text, rules)),
+        second_(text::SecondBytes(text, rules.code_page)) {}
+
+  // First match of the upper-cased `needle` within [from, to) that does not
+  // begin at the second byte of a double-byte character; `to` when none.
+  std::size_t Find(std::string_view needle, std::size_t from,
+                   std::size_t to) const {
+    std::string_view hay = std::string_view(upper_).substr(0, to);
+    while (from + needle.size() <= to) {
+      std::size_t at = hay.find(needle, from);
+      if (at == std::string_view::npos) return to;
+      if (!second_[at]) return at;
+      from = at + 1;
+    }
+    return to;
   }
-  return to;
-}
+
+ private:
+  std::string upper_;
+  std::vector<bool> second_;
+};
 
 }  // namespace
 
@@ -43,67 +48,61 @@ std::string ReplacePlaceholder(std::string_view text,
                                std::string_view value,
                                const TemplateRules& rules) {
   if (text.empty() || placeholder.empty()) return std::string(text);
-  const std::string hay = Upper(text, rules);
+  const SearchCopy copy(text, rules);
   const std::string needle = Upper(placeholder, rules);
-  const std::vector<bool> second = text::SecondBytes(text, rules.code_page);
   std::string out;
-  std::size_t rest = 0;
-  for (;;) {
-    std::size_t at = FindMatch(hay, needle, second, rest, text.size());
+  for (std::size_t rest = 0;;) {
+    std::size_t at = copy.Find(needle, rest, text.size());
     out.append(text.substr(rest, at - rest));
-    if (at == text.size()) break;
+    if (at == text.size()) return out;
     out.append(value);
     rest = at + needle.size();
+  }
+}
+
+Template::Template(std::string_view template_text, const TemplateRules& rules)
+    : text_(template_text) {
+  const SearchCopy copy(text_, rules);
+  parts_.push_back({0, text_.size(), -1});
+  for (int p = 0; p < static_cast<int>(kPlaceholders.size()); ++p) {
+    const std::string needle = Upper(kPlaceholders[p], rules);
+    std::vector<Part> next;
+    next.reserve(parts_.size());
+    for (const Part& part : parts_) {
+      if (part.placeholder >= 0) {
+        next.push_back(part);
+        continue;
+      }
+      for (std::size_t rest = part.begin;;) {
+        std::size_t at = copy.Find(needle, rest, part.end);
+        if (at > rest) next.push_back({rest, at, -1});
+        if (at == part.end) break;
+        next.push_back({0, 0, p});
+        rest = at + needle.size();
+      }
+    }
+    parts_ = std::move(next);
+  }
+}
+
+std::string Template::Expand(const FileFacts& facts) const {
+  const std::string width = std::to_string(facts.width);
+  const std::string height = std::to_string(facts.height);
+  const std::array<std::string_view, 7> values = {
+      facts.name, facts.size, facts.dir1, facts.dir2, width, height, "\r\n"};
+  std::string out;
+  for (const Part& part : parts_) {
+    if (part.placeholder >= 0)
+      out.append(values[part.placeholder]);
+    else
+      out.append(text_, part.begin, part.end - part.begin);
   }
   return out;
 }
 
 std::string ExpandTemplate(std::string_view template_text,
                            const FileFacts& facts, const TemplateRules& rules) {
-  const std::string hay = Upper(template_text, rules);
-  const std::vector<bool> second =
-      text::SecondBytes(template_text, rules.code_page);
-  const std::array<std::pair<std::string_view, std::string>, 7> replacements = {
-      {
-          {"#NAME#", facts.name},
-          {"#SIZE#", facts.size},
-          {"#DIR1#", facts.dir1},
-          {"#DIR2#", facts.dir2},
-          {"#WIDTH#", std::to_string(facts.width)},
-          {"#HEIGHT#", std::to_string(facts.height)},
-          {"#CRLF#", "\r\n"},
-      }};
-
-  std::vector<Piece> pieces{{true, 0, template_text.size(), {}}};
-  for (const auto& [placeholder, value] : replacements) {
-    const std::string needle = Upper(placeholder, rules);
-    std::vector<Piece> next;
-    next.reserve(pieces.size());
-    for (Piece& piece : pieces) {
-      if (!piece.from_template) {
-        next.push_back(std::move(piece));
-        continue;
-      }
-      std::size_t rest = piece.begin;
-      for (;;) {
-        std::size_t at = FindMatch(hay, needle, second, rest, piece.end);
-        if (at > rest) next.push_back({true, rest, at, {}});
-        if (at == piece.end) break;
-        next.push_back({false, 0, 0, value});
-        rest = at + needle.size();
-      }
-    }
-    pieces = std::move(next);
-  }
-
-  std::string out;
-  for (const Piece& piece : pieces) {
-    if (piece.from_template)
-      out.append(template_text.substr(piece.begin, piece.end - piece.begin));
-    else
-      out.append(piece.value);
-  }
-  return out;
+  return Template(template_text, rules).Expand(facts);
 }
 
 }  // namespace tagclip::snippet

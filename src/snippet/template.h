@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "snippet/file_facts.h"
 #include "text/ansi.h"
@@ -28,11 +29,31 @@ std::string ReplacePlaceholder(std::string_view text,
                                std::string_view value,
                                const TemplateRules& rules);
 
-// The snippet: the template with "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#",
-// "#WIDTH#", "#HEIGHT#" and "#CRLF#" replaced in this order. Only the
-// template's own text is searched: an inserted value is never searched again,
-// and no placeholder is formed from a value and the text beside it, so a file
-// named "#SIZE#.zip" shows as it is.
+// A template taken apart once: stretches of its own text and the
+// placeholders found in it, so that each file only joins values in.
+class Template {
+ public:
+  // Finds "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#", "#HEIGHT#" and
+  // "#CRLF#" in this order, each in what the ones before left of the
+  // template's own text.
+  Template(std::string_view template_text, const TemplateRules& rules);
+
+  // The snippet for one file. An inserted value is never searched again, and
+  // no placeholder is formed from a value and the text beside it, so a file
+  // named "#SIZE#.zip" shows as it is.
+  std::string Expand(const FileFacts& facts) const;
+
+ private:
+  struct Part {
+    std::size_t begin;  // a stretch of the template ...
+    std::size_t end;
+    int placeholder;  // ... or, when not negative, a placeholder's index
+  };
+  std::string text_;
+  std::vector<Part> parts_;
+};
+
+// The snippet for one file: Template(template_text, rules).Expand(facts).
 std::string ExpandTemplate(std::string_view template_text,
                            const FileFacts& facts, const TemplateRules& rules);
 

@@ -43,14 +43,19 @@ std::string LowerCaseAscii(std::string_view s, const CodePage& cp) {
 
 std::size_t LastSeparator(std::string_view s, std::string_view set,
                           const CodePage& cp) {
-  std::size_t found = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t next = NextChar(s, i, cp);
-    if (next == i + 1 && set.find(s[i]) != std::string_view::npos)
-      found = i + 1;
-    i = next;
+  for (std::size_t end = s.size(); end > 0;) {
+    std::size_t at = s.find_last_of(set, end - 1);
+    if (at == std::string_view::npos) return 0;
+    // A byte is the second byte of a double-byte character when an odd
+    // number of lead bytes stands directly before it.
+    std::size_t leads = 0;
+    while (cp.IsDoubleByte() && leads < at &&
+           cp.IsLeadByte(static_cast<unsigned char>(s[at - leads - 1])))
+      ++leads;
+    if (leads % 2 == 0) return at + 1;
+    end = at;
   }
-  return found;
+  return 0;
 }
 
 }  // namespace tagclip::text

@@ -70,8 +70,10 @@ class FakeClipboard final : public platform::Clipboard {
  public:
   std::string text = "before";
   int calls = 0;
+  int prepared = 0;
   platform::ClipboardResult result = platform::ClipboardResult::kDone;
 
+  void Prepare() override { ++prepared; }
   platform::ClipboardResult PutText(const std::string& t) override {
     ++calls;
     if (result == platform::ClipboardResult::kDone) text = t;

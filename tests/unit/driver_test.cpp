@@ -40,6 +40,7 @@ TEST_F(DriverTest, SnippetsInArgumentOrderWithSkippedArgumentsLeftOut) {
   EXPECT_EQ(fake.clipboard.text,
             std::string(kHref) + "\r\n" + kImg + "\r\n" + kHref + "\r\n");
   EXPECT_EQ(fake.clipboard.calls, 1);
+  EXPECT_EQ(fake.clipboard.prepared, 1);  // as soon as a snippet is made
   EXPECT_TRUE(fake.console.writes.empty());
 }
 
@@ -50,6 +51,7 @@ TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
                                  "D:\\Data\\notes.txt"}}) {
     EXPECT_EQ(Run(args), 0);
     EXPECT_EQ(fake.clipboard.calls, 0);
+    EXPECT_EQ(fake.clipboard.prepared, 0);
     EXPECT_EQ(fake.clipboard.text, "before");
     EXPECT_TRUE(fake.console.writes.empty());
   }

@@ -15,3 +15,29 @@ TEST(LowerCaseAscii, KeepsSecondBytesOfDoubleByteCharacters) {
 
 }  // namespace
 }  // namespace tagclip::text
+
+namespace tagclip::text {
+namespace {
+
+TEST(LastSeparator, NeverTakesTheSecondByteOfADoubleByteCharacter) {
+  const CodePage cp = CodePage::Cp932();
+  struct {
+    const char* s;
+    std::size_t found;
+  } cases[] = {
+      {"a\\b", 2},
+      {"ab", 0},
+      {"", 0},
+      {"\x83\x5c", 0},             // ソ ends in 0x5C
+      {"a\\\x83\x5c", 2},          // the real separator before it
+      {"\x81\x81\x5c", 3},         // two lead bytes make one character
+      {"\x81\x81\x81\x5c", 0},     // three: the 0x5C closes the second
+      {"\x95\x5c\\\x95\x5c.", 3},  // 表\表.
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LastSeparator(c.s, "\\", cp), c.found) << c.s;
+  EXPECT_EQ(LastSeparator("\x83\x5c", "\\", CodePage::SingleByte()), 2u);
+}
+
+}  // namespace
+}  // namespace tagclip::text

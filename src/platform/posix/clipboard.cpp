@@ -31,85 +31,132 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
-
-enum class Outcome { kDone, kNotFound, kFailed };
 
 bool HasVariable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0';
 }
 
-// Runs `argv` without a shell, `text` on its standard input and its output
-// thrown away: a tool that stays behind to serve the selection must not hold
-// the caller's pipes open.
-Outcome RunTool(const std::vector<const char*>& argv, const std::string& text) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return Outcome::kFailed;
-  Fd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
-  Fd null_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  if (null_fd.get() < 0) return Outcome::kFailed;
+// A clipboard tool started without a shell, waiting for the text on its
+// standard input, its output thrown away: a tool that stays behind to serve
+// the selection must not hold the caller's pipes open.
+class Tool {
+ public:
+  enum class Start { kStarted, kNotFound, kFailed };
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, read_end.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, null_fd.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, null_fd.get(), STDERR_FILENO);
-  // SIGPIPE is ignored in this process; an ignored signal would be inherited.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  Start Spawn(const std::vector<const char*>& argv) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return Start::kFailed;
+    Fd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
+    Fd null_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (null_fd.get() < 0) return Start::kFailed;
 
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, &attr,
-                        const_cast<char* const*>(argv.data()), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return rc == ENOENT ? Outcome::kNotFound : Outcome::kFailed;
-  read_end.Close();
-  null_fd.Close();
-
-  const char* p = text.data();
-  std::size_t left = text.size();
-  bool written = true;
-  while (left > 0) {
-    ssize_t n = ::write(write_end.get(), p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = false;
-      break;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, read_end.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), STDERR_FILENO);
+    // SIGPIPE is ignored in this process; an ignored signal is inherited.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    int rc = posix_spawnp(&pid_, argv[0], &actions, &attr,
+                          const_cast<char* const*>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+      pid_ = -1;
+      return rc == ENOENT ? Start::kNotFound : Start::kFailed;
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    write_fd_ = write_end.Release();
+    return Start::kStarted;
   }
-  write_end.Close();
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Outcome::kFailed;
+  // Hands `text` over; true when the tool took it and ended well.
+  bool Finish(const std::string& text) {
+    Fd write_end(write_fd_);
+    write_fd_ = -1;
+    bool written = true;
+    for (std::string_view rest = text; !rest.empty();) {
+      ssize_t n = ::write(write_end.get(), rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        written = false;
+        break;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    write_end.Close();
+    int status = Wait();
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
-  bool ok = written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return ok ? Outcome::kDone : Outcome::kFailed;
-}
+
+  Tool() = default;
+  Tool(const Tool&) = delete;
+  Tool& operator=(const Tool&) = delete;
+  // A tool never given the text is stopped before it reads an empty input,
+  // which would empty the clipboard.
+  ~Tool() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      Wait();
+    }
+    if (write_fd_ >= 0) ::close(write_fd_);
+  }
+
+ private:
+  int Wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+
+  pid_t pid_ = -1;
+  int write_fd_ = -1;
+};
 
 class PosixClipboard final : public Clipboard {
  public:
   PosixClipboard() { std::signal(SIGPIPE, SIG_IGN); }
 
+  // The tool is started ahead, so that its start-up (connecting to the
+  // display) overlaps the rest of the run.
+  void Prepare() override {
+    if (!tool_) tool_ = StartTool();
+  }
+
   ClipboardResult PutText(const std::string& text) override {
+    Prepare();
+    std::unique_ptr<Tool> tool = std::move(tool_);
+    if (!tool) return ClipboardResult::kCannotOpen;
     // Desktop clipboards carry UTF-8 text.
     std::string utf8 = text;
     if (std::string codeset = posix::LocaleCodeset(); codeset != "UTF-8") {
       if (auto converted = posix::Convert(text, codeset.c_str(), "UTF-8"))
         utf8 = *converted;
     }
+    return tool->Finish(utf8) ? ClipboardResult::kDone
+                              : ClipboardResult::kCannotOpen;
+  }
+
+ private:
+  // wl-copy on Wayland, else xclip or xsel on X11, the first one installed.
+  static std::unique_ptr<Tool> StartTool() {
     std::vector<std::vector<const char*>> tools;
     if (HasVariable("WAYLAND_DISPLAY"))
       tools.push_back(
@@ -119,17 +166,20 @@ class PosixClipboard final : public Clipboard {
       tools.push_back({"xsel", "--clipboard", "--input", nullptr});
     }
     for (const auto& argv : tools) {
-      switch (RunTool(argv, utf8)) {
-        case Outcome::kDone:
-          return ClipboardResult::kDone;
-        case Outcome::kFailed:
-          return ClipboardResult::kCannotOpen;
-        case Outcome::kNotFound:
+      auto tool = std::make_unique<Tool>();
+      switch (tool->Spawn(argv)) {
+        case Tool::Start::kStarted:
+          return tool;
+        case Tool::Start::kFailed:
+          return nullptr;
+        case Tool::Start::kNotFound:
           break;
       }
     }
-    return ClipboardResult::kCannotOpen;
+    return nullptr;
   }
+
+  std::unique_ptr<Tool> tool_;
 };
 
 }  // namespace
