@@ -250,9 +250,44 @@ class ProgramTestCase(unittest.TestCase):
         path.write_bytes(data)
         return path
 
+    def install(self, relative):
+        """One more copy of the program, at `relative` below the folder."""
+        exe = self.dir / relative
+        exe.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(env_path("TAGCLIP_EXE"), exe)
+        return exe
+
     def make_sparse(self, relative, size):
         """A file of `size` bytes that takes no room on the disk."""
         path = self.make(relative, b"")
         with open(path, "r+b") as f:
             f.truncate(size)
         return path
+
+
+class LinuxProgramTestCase(ProgramTestCase):
+    """Tests of the Linux program, on a private X display for the class."""
+
+    program_name = "tagclip"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.close()
+
+
+class WineProgramTestCase(ProgramTestCase):
+    """Tests of a Windows program, in one Wine session for the class."""
+
+    program_name = "tagclip.exe"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wine = Wine()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.close()

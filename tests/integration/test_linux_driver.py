@@ -9,24 +9,14 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (JA, WESTERN, ProgramTestCase, Xvfb, linux_env, xclip_read,
+from harness import (JA, WESTERN, LinuxProgramTestCase, linux_env, xclip_read,
                      xclip_write)
 
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 MESSAGE = "クリップボードを開くことができません"
 
 
-class LinuxDriverTest(ProgramTestCase):
-    program_name = "tagclip"
-
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.close()
-
+class LinuxDriverTest(LinuxProgramTestCase):
     def setUp(self):
         super().setUp()
         # Settings of each test's own, where the program looks for them.

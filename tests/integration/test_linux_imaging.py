@@ -11,21 +11,12 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import WESTERN, ProgramTestCase, Xvfb, linux_env, xclip_read
+from harness import (WESTERN, LinuxProgramTestCase, ProgramTestCase, Xvfb,
+                     linux_env, xclip_read)
 from pictures import SETTINGS, copy_fixtures, fixtures, sizes
 
 
-class LinuxImagingTest(ProgramTestCase):
-    program_name = "tagclip"
-
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.close()
-
+class LinuxImagingTest(LinuxProgramTestCase):
     def run_tagclip(self, *args):
         env = linux_env(self.xvfb.display, WESTERN,
                         XDG_CONFIG_HOME=str(self.dir / "config"))

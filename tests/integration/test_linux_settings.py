@@ -7,21 +7,12 @@ import stat
 import subprocess
 import unittest
 
-from harness import (JA, WESTERN, ProgramTestCase, Xvfb, env_path, linux_env,
-                     xclip_read)
+from harness import JA, WESTERN, LinuxProgramTestCase, linux_env, xclip_read
 from settings_file import (HELP, HREF_TEMPLATE, IMG_TEMPLATE, ReadOnly, count,
                            entries, first_run_file, value)
 
 
-class LinuxSettingsTest(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.close()
-
+class LinuxSettingsTest(LinuxProgramTestCase):
     def setUp(self):
         super().setUp()
         self.read_only = ReadOnly(self)
@@ -31,12 +22,6 @@ class LinuxSettingsTest(ProgramTestCase):
     def tearDown(self):
         self.read_only.close()
         super().tearDown()
-
-    def install(self, relative):
-        exe = self.dir / relative
-        exe.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy(env_path("TAGCLIP_EXE"), exe)
-        return exe
 
     def run_tagclip(self, *args, lang=JA, exe=None, **env):
         env = linux_env(self.xvfb.display, lang,

@@ -5,7 +5,7 @@ failure when the clipboard is held."""
 import os
 import unittest
 
-from harness import JA, WESTERN, ProgramTestCase, Wine, windows_path
+from harness import JA, WESTERN, WineProgramTestCase, windows_path
 
 CRLF = b"\r\n"
 HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
@@ -18,17 +18,7 @@ def href(dir1, name, size):
     return HREF % (dir1, name, name, size)
 
 
-class WineDriverTest(ProgramTestCase):
-    program_name = "tagclip.exe"
-
-    @classmethod
-    def setUpClass(cls):
-        cls.wine = Wine()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wine.close()
-
+class WineDriverTest(WineProgramTestCase):
     def run_tagclip(self, *args, lang=JA, cwd=None):
         return self.wine.run(self.exe, args, lang=lang, cwd=cwd)
 

@@ -7,22 +7,12 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (JA, WESTERN, ProgramTestCase, Wine, linux_env,
-                     windows_path, xclip_read)
+from harness import (JA, WESTERN, WineProgramTestCase, linux_env, windows_path,
+                     xclip_read)
 from pictures import SETTINGS, copy_fixtures, fixtures, sizes
 
 
-class WineImagingTest(ProgramTestCase):
-    program_name = "tagclip.exe"
-
-    @classmethod
-    def setUpClass(cls):
-        cls.wine = Wine()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wine.close()
-
+class WineImagingTest(WineProgramTestCase):
     def run_tagclip(self, *paths, lang=JA):
         r = self.wine.run(self.exe, [windows_path(p) for p in paths], lang=lang)
         self.assertEqual((r.returncode, r.stdout), (0, b""), r)

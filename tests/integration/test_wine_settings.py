@@ -3,13 +3,11 @@ file a first run makes, what a run reads and writes back, read-only files
 and folders, and the same results as the Linux program's own profile file."""
 
 import os
-import shutil
 import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (JA, WESTERN, ProgramTestCase, Wine, env_path, linux_env,
-                     windows_path)
+from harness import JA, WESTERN, WineProgramTestCase, linux_env, windows_path
 from settings_file import (HELP, ReadOnly, count, entries,
                            first_run_file, value)
 
@@ -26,17 +24,7 @@ TRICKY_FILES = [
 ]
 
 
-class WineSettingsTest(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.wine = Wine()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wine.close()
-
-    program_name = "tagclip.exe"
-
+class WineSettingsTest(WineProgramTestCase):
     def setUp(self):
         super().setUp()
         self.read_only = ReadOnly(self)
@@ -45,12 +33,6 @@ class WineSettingsTest(ProgramTestCase):
     def tearDown(self):
         self.read_only.close()
         super().tearDown()
-
-    def install(self, relative):
-        exe = self.dir / relative
-        exe.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy(env_path("TAGCLIP_EXE"), exe)
-        return exe
 
     def run_tagclip(self, *args, lang=JA, exe=None):
         r = self.wine.run(exe or self.exe, args, lang=lang)

@@ -13,33 +13,14 @@
 #include <vector>
 
 #include "platform/posix/convert.h"
+#include "platform/posix/fd.h"
 
 extern char** environ;
 
 namespace tagclip::platform {
 namespace {
 
-// A file descriptor that is closed on every path.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { Close(); }
-  int get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using posix::Fd;
 
 bool HasVariable(const char* name) {
   const char* value = std::getenv(name);

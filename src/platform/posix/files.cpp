@@ -9,28 +9,12 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/posix/fd.h"
+
 namespace tagclip::platform {
 namespace {
 
-// A file descriptor that is closed on every path.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using posix::Fd;
 
 class PosixReadableFile final : public ReadableFile {
  public:
@@ -81,7 +65,7 @@ class PosixFiles final : public Files {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return nullptr;
     auto file = std::make_unique<PosixReadableFile>(fd.get());
-    fd.release();
+    fd.Release();
     return file;
   }
 

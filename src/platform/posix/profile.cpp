@@ -12,31 +12,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/posix/fd.h"
 #include "settings/profile_text.h"
 
 namespace tagclip::platform {
 namespace {
 
-// A file descriptor, closed on every path.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, telling whether the last writes made it.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using posix::Fd;
 
 std::string Folder(const std::string& path) {
   std::size_t slash = path.rfind('/');
