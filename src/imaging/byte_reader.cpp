@@ -57,28 +57,30 @@ std::optional<std::uint64_t> ByteReader::Unsigned(std::uint64_t offset,
   return value;
 }
 
+namespace {
+
+template <typename T>
+std::optional<T> Narrow(std::optional<std::uint64_t> value) {
+  if (!value) return std::nullopt;
+  return static_cast<T>(*value);
+}
+
+}  // namespace
+
 std::optional<std::uint8_t> ByteReader::U8(std::uint64_t offset) {
-  auto v = Unsigned(offset, 1, Endian::kBig);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint8_t>(*v);
+  return Narrow<std::uint8_t>(Unsigned(offset, 1, Endian::kBig));
 }
 std::optional<std::uint16_t> ByteReader::U16(std::uint64_t offset,
                                              Endian endian) {
-  auto v = Unsigned(offset, 2, endian);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint16_t>(*v);
+  return Narrow<std::uint16_t>(Unsigned(offset, 2, endian));
 }
 std::optional<std::uint32_t> ByteReader::U24(std::uint64_t offset,
                                              Endian endian) {
-  auto v = Unsigned(offset, 3, endian);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint32_t>(*v);
+  return Narrow<std::uint32_t>(Unsigned(offset, 3, endian));
 }
 std::optional<std::uint32_t> ByteReader::U32(std::uint64_t offset,
                                              Endian endian) {
-  auto v = Unsigned(offset, 4, endian);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint32_t>(*v);
+  return Narrow<std::uint32_t>(Unsigned(offset, 4, endian));
 }
 std::optional<std::uint64_t> ByteReader::U64(std::uint64_t offset,
                                              Endian endian) {
