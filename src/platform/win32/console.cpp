@@ -22,6 +22,7 @@ class Win32Console final : public Console {
   }
 
   std::uintptr_t ModuleOffset(const void* code) const override {
+    if (code == nullptr) return 0;
     return reinterpret_cast<std::uintptr_t>(code) -
            reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(nullptr));
   }
