@@ -41,6 +41,11 @@ std::string LowerCaseAscii(std::string_view s, const CodePage& cp) {
   return out;
 }
 
+void UpperCaseAscii(std::string& bytes) {
+  for (char& c : bytes)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+}
+
 std::size_t LastSeparator(std::string_view s, std::string_view set,
                           const CodePage& cp) {
   for (std::size_t end = s.size(); end > 0;) {

@@ -44,6 +44,10 @@ std::vector<bool> SecondBytes(std::string_view s, const CodePage& cp);
 // stays, so the user's characters come back unchanged. Length is kept.
 std::string LowerCaseAscii(std::string_view s, const CodePage& cp);
 
+// a-z become A-Z in place, every other byte stays: the upper-casing any
+// locale agrees on, enough to find the placeholders.
+void UpperCaseAscii(std::string& bytes);
+
 // 1-based position of the last byte of `s` that is in `set` and is not the
 // second byte of a double-byte character; 0 when there is none.
 std::size_t LastSeparator(std::string_view s, std::string_view set,

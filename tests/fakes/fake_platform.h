@@ -58,8 +58,7 @@ class FakeLocale final : public platform::Locale {
   const text::CodePage& CodePage() const override { return code_page; }
   char GroupSeparator() const override { return group_separator; }
   void UpperCase(std::string& bytes) const override {
-    for (char& c : bytes)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    text::UpperCaseAscii(bytes);
   }
   std::string FromCp932(std::string_view cp932) const override {
     return std::string(cp932);

@@ -6,12 +6,7 @@
 namespace tagclip::snippet {
 namespace {
 
-void AsciiUpper(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-}
-
-const TemplateRules kRules{text::CodePage::Cp932(), AsciiUpper};
+const TemplateRules kRules{text::CodePage::Cp932(), text::UpperCaseAscii};
 
 FileFacts Facts(std::string name = "a.zip") {
   FileFacts f;

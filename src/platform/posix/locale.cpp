@@ -36,8 +36,7 @@ class PosixLocale final : public Locale {
   char GroupSeparator() const override { return group_separator_; }
 
   void UpperCase(std::string& bytes) const override {
-    for (char& c : bytes)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    text::UpperCaseAscii(bytes);
   }
 
   std::string FromCp932(std::string_view cp932) const override {

@@ -37,8 +37,7 @@ class Win32Locale final : public Locale {
       bytes = std::move(copy);
       return;
     }
-    for (char& c : bytes)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    text::UpperCaseAscii(bytes);
   }
 
   // The system's ANSI strings are CP932 where the program was made for; the
