@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/profile_text.h"
 #include "imaging/memory_file.h"
 #include "platform/platform.h"
-#include "settings/profile_text.h"
 
 namespace tagclip::fakes {
 
@@ -120,17 +120,17 @@ class FakeProfiles final : public platform::Profiles {
     bool Write(const std::string& section, const std::string& key,
                const std::string& value) override {
       if (owner_.writes_left-- <= 0) return false;
-      settings::ProfileText text = Text();
+      base::ProfileText text = Text();
       text.Set(section, key, value);
       owner_.files[path_] = text.Bytes();
       return true;
     }
 
    private:
-    settings::ProfileText Text() const {
+    base::ProfileText Text() const {
       auto it = owner_.files.find(path_);
-      return settings::ProfileText(it == owner_.files.end() ? "" : it->second,
-                                   owner_.code_page_);
+      return base::ProfileText(it == owner_.files.end() ? "" : it->second,
+                               owner_.code_page_);
     }
     FakeProfiles& owner_;
     std::string path_;

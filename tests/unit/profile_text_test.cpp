@@ -1,12 +1,12 @@
 // Reading and editing the text of a profile file in memory.
-#include "settings/profile_text.h"
+#include "base/profile_text.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-namespace tagclip::settings {
+namespace tagclip::base {
 namespace {
 
 const text::CodePage kCp932 = text::CodePage::Cp932();
@@ -124,4 +124,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace tagclip::settings
+}  // namespace tagclip::base

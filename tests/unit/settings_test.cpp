@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/profile_text.h"
 #include "fakes/fake_platform.h"
-#include "settings/profile_text.h"
 
 namespace tagclip::settings {
 namespace {
@@ -47,7 +47,7 @@ class LoadSettingsTest : public testing::Test {
  protected:
   Settings Run() { return LoadSettings(fake.platform); }
   std::optional<std::string> Stored(const char* section, const char* key) {
-    return ProfileText(profiles.files[kIni], fake.locale.code_page)
+    return base::ProfileText(profiles.files[kIni], fake.locale.code_page)
         .Get(section, key);
   }
 
@@ -103,7 +103,7 @@ TEST_F(LoadSettingsTest, HelpIsRestoredUnknownEntriesStay) {
   EXPECT_EQ(Stored("tag_help", "#NAME#"),
             "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC");
   EXPECT_EQ(Stored("help", "\x8B\x40\x94\x5C"),
-            ProfileText(kFirstRun, fake.locale.code_page)
+            base::ProfileText(kFirstRun, fake.locale.code_page)
                 .Get("help", "\x8B\x40\x94\x5C"));
   EXPECT_EQ(Stored("mine", "keep"), "1");
   EXPECT_EQ(Stored("tag_help", "extra"), "2");

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/profile_text.h"
 #include "platform/posix/fd.h"
-#include "settings/profile_text.h"
 
 namespace tagclip::platform {
 namespace {
@@ -178,7 +178,7 @@ class PosixProfileFile final : public ProfileFile {
   std::string path_;
   const text::CodePage& code_page_;
   std::string target_;  // path_ with its symbolic links followed
-  std::optional<settings::ProfileText> text_;
+  std::optional<base::ProfileText> text_;
   std::string original_;
   bool exists_ = false;
   bool usable_ = true;

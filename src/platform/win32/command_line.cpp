@@ -1,10 +1,10 @@
 // The command line as the system holds it, split once, stepping characters
 // with CharNextA (Win32).
-#include "driver/command_line.h"
+#include "platform/command_line.h"
 
 #include <windows.h>
 
-#include "platform/command_line.h"
+#include "base/command_line_rule.h"
 
 namespace tagclip::platform {
 namespace {
@@ -13,7 +13,7 @@ class Win32CommandLine final : public CommandLine {
  public:
   Win32CommandLine() {
     const char* line = ::GetCommandLineA();
-    arguments_ = driver::SplitCommandLine(
+    arguments_ = base::SplitCommandLine(
         line, [](std::string_view s, std::size_t pos) -> std::size_t {
           const char* next = ::CharNextA(s.data() + pos);
           std::size_t at = static_cast<std::size_t>(next - s.data());

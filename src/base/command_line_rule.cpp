@@ -1,8 +1,8 @@
 // The command-line rule of the Windows program, walked character by character
 // (portable).
-#include "driver/command_line.h"
+#include "base/command_line_rule.h"
 
-namespace tagclip::driver {
+namespace tagclip::base {
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -53,4 +53,4 @@ std::vector<std::string> SplitCommandLine(std::string_view line,
   return arguments;
 }
 
-}  // namespace tagclip::driver
+}  // namespace tagclip::base

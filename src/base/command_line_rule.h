@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tagclip::driver {
+namespace tagclip::base {
 
 // Position of the character after the one at `pos` (CharNextA on Windows).
 using NextCharFn = std::function<std::size_t(std::string_view, std::size_t)>;
@@ -19,4 +19,4 @@ using NextCharFn = std::function<std::size_t(std::string_view, std::size_t)>;
 std::vector<std::string> SplitCommandLine(std::string_view line,
                                           const NextCharFn& next_char);
 
-}  // namespace tagclip::driver
+}  // namespace tagclip::base

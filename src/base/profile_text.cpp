@@ -1,7 +1,7 @@
 // The text of a profile (INI) file, read and edited in memory (portable).
-#include "settings/profile_text.h"
+#include "base/profile_text.h"
 
-namespace tagclip::settings {
+namespace tagclip::base {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -146,4 +146,4 @@ std::string ProfileText::Bytes() const {
   return out;
 }
 
-}  // namespace tagclip::settings
+}  // namespace tagclip::base

@@ -10,7 +10,7 @@
 
 #include "text/ansi.h"
 
-namespace tagclip::settings {
+namespace tagclip::base {
 
 // A line "[name]" opens a section; inside one, a line "key=value" is an
 // entry, the value being everything after the first "=". Blanks around
@@ -57,4 +57,4 @@ class ProfileText {
   std::string line_end_;  // for added lines: the one the text uses already
 };
 
-}  // namespace tagclip::settings
+}  // namespace tagclip::base
