@@ -4,7 +4,9 @@
 namespace tagclip::base {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
+// The blanks of the Windows profile functions: tab to CR, the DOS end-of-file
+// mark and the space; none is ever the second byte of a double-byte character.
+constexpr std::string_view kBlanks = "\t\n\v\f\r\x1A ";
 // An editor's UTF-8 byte-order mark before the first line is no part of it.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -24,26 +26,25 @@ char FoldAscii(char c) {
 ProfileText::ProfileText(std::string_view bytes,
                          const text::CodePage& code_page)
     : code_page_(code_page) {
-  std::size_t newline = bytes.find('\n');
-  line_end_ = newline != std::string_view::npos && newline > 0 &&
-                      bytes[newline - 1] == '\r'
-                  ? "\r\n"
-                  : "\n";
+  // A line ends at CR LF, LF or a lone CR, as the Windows profile functions
+  // read it; neither byte is ever the second byte of a double-byte character.
   while (!bytes.empty()) {
     Line line;
-    std::size_t end = bytes.find('\n');
+    std::size_t end = bytes.find_first_of("\r\n");
     if (end == std::string_view::npos) {
       line.content = std::string(bytes);
       bytes = {};
     } else {
-      std::size_t content_end =
-          end > 0 && bytes[end - 1] == '\r' ? end - 1 : end;
-      line.content = std::string(bytes.substr(0, content_end));
-      line.end = std::string(bytes.substr(content_end, end + 1 - content_end));
-      bytes.remove_prefix(end + 1);
+      std::size_t after =
+          bytes.substr(end).starts_with("\r\n") ? end + 2 : end + 1;
+      line.content = std::string(bytes.substr(0, end));
+      line.end = std::string(bytes.substr(end, after - end));
+      bytes.remove_prefix(after);
     }
+    if (line_end_.empty()) line_end_ = line.end;
     lines_.push_back(std::move(line));
   }
+  if (line_end_.empty()) line_end_ = "\n";
 }
 
 std::optional<std::string_view> ProfileText::SectionName(

@@ -12,12 +12,14 @@
 
 namespace tagclip::base {
 
-// A line "[name]" opens a section; inside one, a line "key=value" is an
-// entry, the value being everything after the first "=". Blanks around
-// names, keys and values do not count, section and key names match without
-// regard to ASCII case, and a line whose first byte is ";" is a remark.
-// Values are raw bytes: ";", "=", "#", "[", "\" and quotes are ordinary, and
-// nothing is unquoted, so a value reads back exactly as it was set.
+// Read as the Windows profile functions read it: a line ends at CR LF, LF or
+// a lone CR; a line "[name]" opens a section; inside one, a line "key=value"
+// is an entry, the value being everything after the first "=". Blanks (tab
+// to CR, 0x1A, space) around names, keys and values do not count, section
+// and key names match without regard to ASCII case, and a line whose first
+// byte is ";" is a remark. Values are raw bytes: ";", "=", "#", "[", "\" and
+// quotes are ordinary, and nothing is unquoted, so a value without line ends
+// or blanks at its ends reads back exactly as it was set.
 class ProfileText {
  public:
   // `code_page` tells the double-byte characters of names; it must outlive
@@ -37,7 +39,7 @@ class ProfileText {
  private:
   struct Line {
     std::string content;  // without its line end
-    std::string end;      // "\n", "\r\n", or "" for a last line without one
+    std::string end;  // "\r\n", "\n", "\r", or "" for a last line without one
   };
   struct Entry {
     std::string_view key;

@@ -74,11 +74,33 @@ def xclip_read(display, target=None):
     return r.stdout if r.returncode == 0 else None
 
 
+def xclip_read_new(display, old, timeout=20):
+    """The X clipboard's content once it is no longer `old`: a tool may take
+    the selection from a background copy after its first process has ended
+    (xsel does). None when nothing new came within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        data = xclip_read(display)
+        if data != old or time.monotonic() > deadline:
+            return data if data != old else None
+        time.sleep(0.05)
+
+
 def xclip_write(display, data, target="UTF8_STRING"):
     subprocess.run(["xclip", "-i", "-selection", "clipboard", "-t", target],
                    input=data, env=linux_env(display), check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=20)
+
+
+def linux_program():
+    """The Linux program that the Windows program is compared with: the
+    Windows tests need it built (scripts/test builds it first)."""
+    path = env_path("TAGCLIP_LINUX_EXE")
+    if not path.is_file():
+        raise AssertionError(f"{path} is not built: the comparison with the "
+                             "Linux program cannot run")
+    return path
 
 
 def windows_path(path):

@@ -2,6 +2,7 @@
 writes, and a reader of profile files that looks at entries only."""
 
 import os
+import re
 import subprocess
 
 HREF_TEMPLATE = ('<p><a target="download" href="#DIR1#/#NAME#">'
@@ -39,17 +40,21 @@ def first_run_file(encoding, line_end):
     return "".join(line + line_end for line in lines).encode(encoding)
 
 
+BLANKS = " \t\n\v\f\r\x1a"
+
+
 def entries(data, encoding):
-    """(section, key, value) of every entry in file order: blanks around
-    names and values do not count, ";" begins a remark."""
+    """(section, key, value) of every entry in file order: lines end at CR
+    LF, LF or CR, blanks around names and values do not count, ";" begins a
+    remark."""
     found, section = [], None
-    for line in data.decode(encoding).replace("\r\n", "\n").split("\n"):
-        s = line.strip(" \t")
+    for line in re.split("\r\n|\r|\n", data.decode(encoding)):
+        s = line.strip(BLANKS)
         if s.startswith("[") and "]" in s:
-            section = s[1:s.index("]")].strip(" \t")
+            section = s[1:s.index("]")].strip(BLANKS)
         elif section is not None and not s.startswith(";") and "=" in s:
             key, value = s.split("=", 1)
-            found.append((section, key.strip(" \t"), value.strip(" \t")))
+            found.append((section, key.strip(BLANKS), value.strip(BLANKS)))
     return found
 
 
@@ -80,8 +85,10 @@ class ReadOnly:
             r = subprocess.run(["chattr", "+i", str(path)],
                                capture_output=True)
             if r.returncode != 0:
-                self.test.skipTest("the file system cannot make files "
-                                   "immutable: " + r.stderr.decode())
+                # Without it, root would write the file: the test could not
+                # show anything, so it fails rather than pass unseen.
+                self.test.fail("the file system cannot make files "
+                               "immutable: " + r.stderr.decode())
         self.paths.append(path)
 
     def close(self):

@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 from harness import (JA, WESTERN, LinuxProgramTestCase, linux_env, xclip_read,
-                     xclip_write)
+                     xclip_read_new, xclip_write)
 
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 MESSAGE = "クリップボードを開くことができません"
@@ -107,10 +107,13 @@ class LinuxDriverTest(LinuxProgramTestCase):
 
     def test_xsel_serves_when_xclip_is_missing(self):
         path = self.make("d/a.zip")
+        old = b"before xsel " + str(self.dir).encode()
+        xclip_write(self.xvfb.display, old)
         r = self.run_tagclip(path, PATH=self.tool_folder("xsel"))
         self.assertEqual(r.returncode, 0)
-        self.assertEqual(self.clipboard().decode(),
-                         HREF.format("d", "a.zip", "a.zip", "1") + "\r\n")
+        self.assertEqual(xclip_read_new(self.xvfb.display, old),
+                         (HREF.format("d", "a.zip", "a.zip", "1") +
+                          "\r\n").encode())
 
     def test_wayland_goes_through_wl_copy(self):
         # A stand-in wl-copy that keeps what it is given.

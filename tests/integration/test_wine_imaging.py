@@ -7,8 +7,8 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (JA, WESTERN, WineProgramTestCase, linux_env, windows_path,
-                     xclip_read)
+from harness import (JA, WESTERN, WineProgramTestCase, linux_env,
+                     linux_program, windows_path, xclip_read)
 from pictures import SETTINGS, copy_fixtures, fixtures, sizes
 
 
@@ -28,18 +28,16 @@ class WineImagingTest(WineProgramTestCase):
             with self.subTest(lang=lang):
                 clipboard = self.run_tagclip(*paths, lang=lang)
                 self.assertEqual(sizes(clipboard, "cp932"), expected)
-        # The Linux program, when it is built, gives the same text.
-        linux_exe = Path(os.environ.get("TAGCLIP_LINUX_EXE", ""))
-        if linux_exe.is_file():
-            linux_copy = self.dir / "linux" / "tagclip"
-            linux_copy.parent.mkdir()
-            linux_copy.write_bytes(linux_exe.read_bytes())
-            linux_copy.chmod(0o755)
-            (linux_copy.parent / "tagclip.ini").write_bytes(SETTINGS)
-            display = self.wine.xvfb.display
-            subprocess.run([str(linux_copy), *map(str, paths)], check=True,
-                           env=linux_env(display), timeout=60)
-            self.assertEqual(xclip_read(display), clipboard)
+        # The Linux program gives the same text.
+        linux_copy = self.dir / "linux" / "tagclip"
+        linux_copy.parent.mkdir()
+        linux_copy.write_bytes(linux_program().read_bytes())
+        linux_copy.chmod(0o755)
+        (linux_copy.parent / "tagclip.ini").write_bytes(SETTINGS)
+        display = self.wine.xvfb.display
+        subprocess.run([str(linux_copy), *map(str, paths)], check=True,
+                       env=linux_env(display), timeout=60)
+        self.assertEqual(xclip_read(display), clipboard)
 
     def test_a_cp932_path_with_0x5c_second_bytes(self):
         # 表 is 0x95 0x5C and ソ is 0x83 0x5C in CP932.

@@ -7,7 +7,8 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import JA, WESTERN, WineProgramTestCase, linux_env, windows_path
+from harness import (JA, WESTERN, WineProgramTestCase, linux_env,
+                     linux_program, windows_path)
 from settings_file import (HELP, ReadOnly, count, entries,
                            first_run_file, value)
 
@@ -21,6 +22,9 @@ TRICKY_FILES = [
     "[href]\r\nTemplate=1\r\nTemplate=2\r\n[TAG_HELP]\r\n#NAME#=x\r\n#ME#=y",
     "Template=before any section\n[other]\nExtention=.x;\n[help]\n;=\n",
     "[href]\n[img]\n[help]\n[tag_help]\n",
+    # Lone CR line ends, and values that end in CR before a blank or the end.
+    "[href]\rExtention=.RAR;\rTemplate=<#NAME#>\r[mine]\rkeep=1\r",
+    "[href]\r\nTemplate=x\r \n[img]\nTemplate=\v<i>\x1a\f\nExtention=\r",
 ]
 
 
@@ -113,9 +117,7 @@ class WineSettingsTest(WineProgramTestCase):
         self.assertEqual(os.listdir(self.exe.parent), ["tagclip.exe"])
 
     def test_same_entries_as_the_linux_program(self):
-        linux_exe = Path(os.environ.get("TAGCLIP_LINUX_EXE", ""))
-        if not linux_exe.is_file():
-            self.skipTest("the Linux program is not built")
+        linux_exe = linux_program()
         config = self.dir / "config"
         config.mkdir()
         for start in TRICKY_FILES:

@@ -3,11 +3,16 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
-#include <optional>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
-#include "base/profile_text.h"
 #include "fakes/fake_platform.h"
 
 namespace tagclip::settings {
@@ -15,41 +20,71 @@ namespace {
 
 constexpr char kIni[] = "D:\\Tools\\tagclip.ini";
 
-// What a first run writes, line by line.
-const std::string kFirstRun =
-    "[href]\n"
-    "Extention=.zip;.lzh;\n"
-    "Template=<p><a target=\"download\" "
-    "href=\"#DIR1#/#NAME#\">#NAME#(#SIZE#bytes)</a>\n"
-    "[img]\n"
-    "Extention=.png;.jpg;.gif;\n"
-    "Template=<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# "
-    "height=#HEIGHT#>\n"
-    "[help]\n"
-    "\x8B\x40\x94\x5C="
-    "\x83\x68\x83\x8D\x83\x62\x83\x76\x82\xB5\x82\xBD\x83\x74\x83\x40\x83\x43"
-    "\x83\x8B\x82\xCC\x8F\xEE\x95\xF1\x82\xF0\x8F\x91\x8E\xAE\x82\xC9\x82\xB5"
-    "\x82\xBD\x82\xAA\x82\xC1\x82\xC4\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B"
-    "\x81\x5B\x83\x68\x82\xC9\x83\x52\x83\x73\x81\x5B\n"
-    "[tag_help]\n"
-    "#NAME#=\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\n"
-    "#SIZE#=\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x83\x54\x83\x43\x83\x59"
-    "(byte)\n"
-    "#WIDTH#=\x89\xE6\x91\x9C\x82\xCC\x95\x9D\n"
-    "#HEIGHT#=\x89\xE6\x91\x9C\x82\xCC\x8D\x82\x82\xB3\n"
-    "#DIR1#=\x82\xD0\x82\xC6\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B"
-    "\x83\x5F\x96\xBC\n"
-    "#DIR2#=\x82\xD3\x82\xBD\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B"
-    "\x83\x5F\x96\xBC\n"
-    "#CRLF#=\x89\xFC\x8D\x73\n";
+// The defaults as the user reads them.
+constexpr char kHrefExtensions[] = ".zip;.lzh;";
+constexpr char kHrefTemplate[] =
+    "<p><a target=\"download\" href=\"#DIR1#/#NAME#\">#NAME#(#SIZE#bytes)</a>";
+constexpr char kImgExtensions[] = ".png;.jpg;.gif;";
+constexpr char kImgTemplate[] =
+    "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
+
+// The help sections as the user reads them, one entry a line.
+constexpr std::string_view kHelp[] = {
+    "[help]",
+    "機能=ドロップしたファイルの情報を書式にしたがってクリップボードにコピー",
+    "[tag_help]",
+    "#NAME#=ファイル名",
+    "#SIZE#=ファイルのサイズ(byte)",
+    "#WIDTH#=画像の幅",
+    "#HEIGHT#=画像の高さ",
+    "#DIR1#=ひとつ上のフォルダ名",
+    "#DIR2#=ふたつ上のフォルダ名",
+    "#CRLF#=改行",
+};
+
+// UTF-8 text in CP932, encoded by the C library, not by the program.
+std::string Cp932(std::string_view utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv");
+  std::string in(utf8), out(in.size() * 2, '\0');
+  char* in_at = in.data();
+  char* out_at = out.data();
+  std::size_t in_left = in.size(), out_left = out.size();
+  std::size_t done = iconv(cd, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0)
+    throw std::runtime_error("not CP932: " + in);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines,
+                  std::string_view end = "\n") {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append(end);
+  return text;
+}
+
+// The help sections in CP932, as every run writes them.
+std::string Help(std::string_view end = "\n") {
+  std::string text;
+  for (std::string_view line : kHelp) text.append(Cp932(line)).append(end);
+  return text;
+}
+
+// What a first run writes.
+std::string FirstRun() {
+  return Lines({"[href]", std::string("Extention=") + kHrefExtensions,
+                std::string("Template=") + kHrefTemplate, "[img]",
+                std::string("Extention=") + kImgExtensions,
+                std::string("Template=") + kImgTemplate}) +
+         Help();
+}
 
 class LoadSettingsTest : public testing::Test {
  protected:
   Settings Run() { return LoadSettings(fake.platform); }
-  std::optional<std::string> Stored(const char* section, const char* key) {
-    return base::ProfileText(profiles.files[kIni], fake.locale.code_page)
-        .Get(section, key);
-  }
+  std::string& File() { return profiles.files[kIni]; }
 
   fakes::FakePlatform fake;
   fakes::FakeProfiles& profiles = fake.profiles;
@@ -57,81 +92,125 @@ class LoadSettingsTest : public testing::Test {
 
 TEST_F(LoadSettingsTest, FirstRunKeepsDefaultsAndWritesEveryEntry) {
   Settings s = Run();
-  Settings defaults;
-  EXPECT_EQ(s.href_extensions, defaults.href_extensions);
-  EXPECT_EQ(s.href_template, defaults.href_template);
-  EXPECT_EQ(s.img_extensions, defaults.img_extensions);
-  EXPECT_EQ(s.img_template, defaults.img_template);
-  EXPECT_EQ(profiles.files[kIni], kFirstRun);
+  EXPECT_EQ(s.href_extensions, kHrefExtensions);
+  EXPECT_EQ(s.href_template, kHrefTemplate);
+  EXPECT_EQ(s.img_extensions, kImgExtensions);
+  EXPECT_EQ(s.img_template, kImgTemplate);
+  EXPECT_EQ(File(), FirstRun());
 }
 
 TEST_F(LoadSettingsTest, SecondRunLeavesOneEntryPerKey) {
   Run();
   Run();
-  EXPECT_EQ(profiles.files[kIni], kFirstRun);
+  EXPECT_EQ(File(), FirstRun());
 }
 
 TEST_F(LoadSettingsTest, ListsAreLowerCasedTemplatesKept) {
-  profiles.files[kIni] =
+  // 0x83 0x41 is one CP932 character: its second byte stays; after the
+  // character 0xE3 0x83 the letter A is lower-cased.
+  File() =
       "[href]\nExtention=.ZIP;.Lzh;.RAR;\xE3\x83\x41;\nTemplate=<A HREF>\n"
       "[img]\nExtention=.PNG;\x83\x41;\n";
   Settings s = Run();
-  // 0x83 0x41 is one CP932 character: its second byte stays.
   EXPECT_EQ(s.href_extensions, ".zip;.lzh;.rar;\xE3\x83\x61;");
   EXPECT_EQ(s.href_template, "<A HREF>");
   EXPECT_EQ(s.img_extensions, ".png;\x83\x41;");
-  EXPECT_EQ(Stored("href", "Extention"), s.href_extensions);
-  EXPECT_EQ(Stored("href", "Template"), "<A HREF>");
-  EXPECT_EQ(Stored("img", "Extention"), s.img_extensions);
+  EXPECT_EQ(File(),
+            Lines({"[href]", "Extention=.zip;.lzh;.rar;\xE3\x83\x61;",
+                   "Template=<A HREF>", "[img]", "Extention=.png;\x83\x41;",
+                   std::string("Template=") + kImgTemplate}) +
+                Help());
 }
 
 TEST_F(LoadSettingsTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
-  profiles.files[kIni] = "[href]\nTemplate=\n[img]\nExtention=.png;\n";
+  File() = "[href]\nTemplate=\n[img]\nExtention=.png;\n";
   Settings s = Run();
   EXPECT_EQ(s.href_template, "");
-  EXPECT_EQ(s.img_template, Settings().img_template);
-  EXPECT_EQ(Stored("href", "Template"), "");
-  EXPECT_EQ(Stored("img", "Template"), Settings().img_template);
+  EXPECT_EQ(s.img_template, kImgTemplate);
+  EXPECT_EQ(
+      File(),
+      Lines({"[href]", "Template=", std::string("Extention=") + kHrefExtensions,
+             "[img]", "Extention=.png;",
+             std::string("Template=") + kImgTemplate}) +
+          Help());
 }
 
 TEST_F(LoadSettingsTest, HelpIsRestoredUnknownEntriesStay) {
-  profiles.files[kIni] =
-      "[mine]\nkeep=1\n[tag_help]\n#NAME#=edited\nextra=2\n[help]\n"
-      "\x8B\x40\x94\x5C=edited\n";
+  File() = Lines({"[mine]", "keep=1", "[tag_help]", "#NAME#=edited", "extra=2",
+                  "[help]", Cp932("機能=edited")});
   Run();
-  std::string file = profiles.files[kIni];
-  EXPECT_EQ(Stored("tag_help", "#NAME#"),
-            "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC");
-  EXPECT_EQ(Stored("help", "\x8B\x40\x94\x5C"),
-            base::ProfileText(kFirstRun, fake.locale.code_page)
-                .Get("help", "\x8B\x40\x94\x5C"));
-  EXPECT_EQ(Stored("mine", "keep"), "1");
-  EXPECT_EQ(Stored("tag_help", "extra"), "2");
-  EXPECT_TRUE(file.starts_with("[mine]\nkeep=1\n[tag_help]\n")) << file;
+  // The edited help comes back in its place, the missing entries after the
+  // section's last one, the settings' sections at the end.
+  std::string expected =
+      Lines({"[mine]", "keep=1", "[tag_help]", Cp932(kHelp[3]), "extra=2"});
+  for (std::size_t i = 4; i < std::size(kHelp); ++i)
+    expected.append(Cp932(kHelp[i])).append("\n");
+  expected += Lines({"[help]", Cp932(kHelp[1]), "[href]",
+                     std::string("Extention=") + kHrefExtensions,
+                     std::string("Template=") + kHrefTemplate, "[img]",
+                     std::string("Extention=") + kImgExtensions,
+                     std::string("Template=") + kImgTemplate});
+  EXPECT_EQ(File(), expected);
 }
 
 TEST_F(LoadSettingsTest, LongValueIsUsedAndWrittenWhole) {
   std::string long_template(3000, 'x');
-  profiles.files[kIni] = "[img]\nTemplate=" + long_template + "\n";
+  File() = "[img]\nTemplate=" + long_template + "\n";
   EXPECT_EQ(Run().img_template, long_template);
-  EXPECT_EQ(Stored("img", "Template"), long_template);
+  EXPECT_EQ(File(), Lines({"[img]", "Template=" + long_template,
+                           std::string("Extention=") + kImgExtensions, "[href]",
+                           std::string("Extention=") + kHrefExtensions,
+                           std::string("Template=") + kHrefTemplate}) +
+                        Help());
+}
+
+// Line ends as the Windows profile functions read them: a lone CR ends a
+// line, and a CR before the line's end is no part of the value, so the
+// second run reads what the first one did.
+TEST_F(LoadSettingsTest, EveryLineEndReadsTheSameOnEveryRun) {
+  const std::string files[] = {
+      "[href]\rExtention=.RAR;\rTemplate=<#NAME#>\r",
+      "[href]\r\nExtention=.RAR;\r \r\nTemplate=<#NAME#>\r",
+      "[href]\nTemplate=<#NAME#>\r \nExtention=.RAR;\r",
+  };
+  for (const std::string& file : files) {
+    File() = file;
+    for (int run = 1; run <= 2; ++run) {
+      Settings s = Run();
+      EXPECT_EQ(s.href_extensions, ".rar;") << file << run;
+      EXPECT_EQ(s.href_template, "<#NAME#>") << file << run;
+      EXPECT_EQ(s.img_template, kImgTemplate) << file << run;
+    }
+  }
+  File() = files[0];
+  Run();
+  EXPECT_EQ(File(), Lines({"[href]", "Extention=.rar;", "Template=<#NAME#>",
+                           "[img]", std::string("Extention=") + kImgExtensions,
+                           std::string("Template=") + kImgTemplate},
+                          "\r") +
+                        Help("\r"));
 }
 
 TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
   const std::string before = "[href]\nExtention=.ZIP;\n[img]\nTemplate=<I>\n";
-  for (int allowed : {0, 1, 5}) {
-    profiles.files[kIni] = before;
+  // What the file holds after that many writes were allowed.
+  const std::pair<int, std::string> cases[] = {
+      {0, before},
+      {1, "[href]\nExtention=.zip;\n[img]\nTemplate=<I>\n"},
+      {5, Lines({"[href]", "Extention=.zip;",
+                 std::string("Template=") + kHrefTemplate, "[img]",
+                 "Template=<I>", std::string("Extention=") + kImgExtensions,
+                 "[help]", Cp932(kHelp[1])})},
+  };
+  for (const auto& [allowed, after] : cases) {
+    File() = before;
     profiles.writes_left = allowed;
     Settings s = Run();
-    EXPECT_EQ(s.href_extensions, ".zip;");
-    EXPECT_EQ(s.img_template, "<I>");
-    EXPECT_EQ(s.img_extensions, Settings().img_extensions);
-    if (allowed == 0) {
-      EXPECT_EQ(profiles.files[kIni], before);
-    }
-    // Nothing after the refused write is written.
-    EXPECT_EQ(Stored("tag_help", "#NAME#").has_value(), false) << allowed;
-    EXPECT_EQ(Stored("help", "\x8B\x40\x94\x5C").has_value(), allowed > 4);
+    EXPECT_EQ(s.href_extensions, ".zip;") << allowed;
+    EXPECT_EQ(s.href_template, kHrefTemplate) << allowed;
+    EXPECT_EQ(s.img_template, "<I>") << allowed;
+    EXPECT_EQ(s.img_extensions, kImgExtensions) << allowed;
+    EXPECT_EQ(File(), after) << allowed;
   }
 }
 
