@@ -44,7 +44,7 @@ ProfileText::ProfileText(std::string_view bytes,
     if (line_end_.empty()) line_end_ = line.end;
     lines_.push_back(std::move(line));
   }
-  if (line_end_.empty()) line_end_ = "\n";
+  if (line_end_.empty()) line_end_.push_back('\n');
 }
 
 std::optional<std::string_view> ProfileText::SectionName(
@@ -121,22 +121,26 @@ void ProfileText::Set(std::string_view section, std::string_view key,
     }
   }
 
-  std::string entry(key);
-  entry.append("=").append(value);
-  std::vector<Line> added;
   std::size_t at = lines_.size();
   if (range) {
     // After the section's last line that is not blank, so that blank lines
     // before the next section stay there.
     at = range->second;
     while (at > range->first && Trim(lines_[at - 1].content).empty()) --at;
-  } else {
+  }
+  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = line_end_;
+  // Added lines end as the line before them: a lone CR before a line that
+  // begins with LF would join it into one line end.
+  const std::string end = at > 0 ? lines_[at - 1].end : line_end_;
+  std::vector<Line> added;
+  if (!range) {
     std::string header = "[";
     header.append(section).append("]");
-    added.push_back({std::move(header), line_end_});
+    added.push_back({std::move(header), end});
   }
-  added.push_back({std::move(entry), line_end_});
-  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = line_end_;
+  std::string entry(key);
+  entry.append("=").append(value);
+  added.push_back({std::move(entry), end});
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
                 added.end());
 }

@@ -56,7 +56,8 @@ class ProfileText {
 
   const text::CodePage& code_page_;
   std::vector<Line> lines_;
-  std::string line_end_;  // for added lines: the one the text uses already
+  std::string
+      line_end_;  // the text's first line end, for a line added at its end
 };
 
 }  // namespace tagclip::base

@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"AddsToEmptySectionAtEnd", "[a]", "a", "n", "2", "[a]\nn=2\n"},
         SetCase{"AddsWithLoneCr", "[a]\rk=1\r", "b", "n", "2",
                 "[a]\rk=1\r[b]\rn=2\r"},
+        // A CR before the blank line's LF would make the two one line end.
+        SetCase{"AddedLineEndsAsTheOneBefore", "[a]\rk=1\n\n[b]\n", "a", "n",
+                "2", "[a]\rk=1\nn=2\n\n[b]\n"},
         SetCase{"KeepsEveryLineEnd", "[a]\r\nk=x\r \nm=1\r", "a", "k", "y",
                 "[a]\r\nk=y\r \nm=1\r"},
         SetCase{"LongValueWhole", "[a]\nk=1\n", "a", "k",
