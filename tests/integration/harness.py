@@ -288,9 +288,26 @@ class ProgramTestCase(unittest.TestCase):
 
 
 class LinuxProgramTestCase(ProgramTestCase):
-    """Tests of the Linux program, on a private X display for the class."""
+    """Tests of the Linux program, on a private X display for the class. The
+    program keeps its settings in `config/` of the test's folder."""
 
     program_name = "tagclip"
+    settings_encoding = "utf-8"  # the test locales' encoding
+    settings_line_end = "\n"
+
+    @property
+    def settings_file(self):
+        return self.dir / "config" / "tagclip.ini"
+
+    def run_program(self, *args, lang=WESTERN, **env):
+        """Runs the program copy on `args` (paths or text)."""
+        env = linux_env(self.xvfb.display, lang,
+                        XDG_CONFIG_HOME=str(self.settings_file.parent), **env)
+        return subprocess.run([str(self.exe), *map(str, args)], env=env,
+                              capture_output=True, timeout=30)
+
+    def read_clipboard(self, lang=None):
+        return xclip_read(self.xvfb.display)
 
     @classmethod
     def setUpClass(cls):
@@ -302,9 +319,25 @@ class LinuxProgramTestCase(ProgramTestCase):
 
 
 class WineProgramTestCase(ProgramTestCase):
-    """Tests of a Windows program, in one Wine session for the class."""
+    """Tests of a Windows program, in one Wine session for the class. The
+    program keeps its settings beside itself."""
 
     program_name = "tagclip.exe"
+    settings_encoding = "cp932"  # the ANSI code page in ja_JP
+    settings_line_end = "\r\n"
+
+    @property
+    def settings_file(self):
+        return self.exe.parent / "tagclip.ini"
+
+    def run_program(self, *args, lang=JA):
+        """Runs the program copy on `args`: paths are given by their Wine
+        names, text as it is."""
+        return self.wine.run(self.exe, [windows_path(a) if isinstance(a, Path)
+                                        else a for a in args], lang=lang)
+
+    def read_clipboard(self, lang=None):
+        return self.wine.clipboard(lang=lang)[1]
 
     @classmethod
     def setUpClass(cls):

@@ -3,7 +3,10 @@ writes, and a reader of profile files that looks at entries only."""
 
 import os
 import re
+import shutil
 import subprocess
+
+from harness import JA, WESTERN
 
 HREF_TEMPLATE = ('<p><a target="download" href="#DIR1#/#NAME#">'
                  '#NAME#(#SIZE#bytes)</a>')
@@ -98,3 +101,108 @@ class ReadOnly:
                                capture_output=True)
             os.chmod(path, os.stat(path).st_mode | 0o200)
         self.paths = []
+
+
+class SettingsBehaviours:
+    """The settings file's behaviours that both programs share, one body
+    each, mixed into each program's test class; the harness's class gives
+    the program (run_program, read_clipboard, settings_file and its
+    encoding and line end)."""
+
+    def setUp(self):
+        super().setUp()
+        self.read_only = ReadOnly(self)
+
+    def tearDown(self):
+        self.read_only.close()
+        super().tearDown()
+
+    def run_ok(self, *args, lang=JA):
+        r = self.run_program(*args, lang=lang)
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+
+    def first_run_bytes(self):
+        return first_run_file(self.settings_encoding, self.settings_line_end)
+
+    def settings_entries(self):
+        return entries(self.settings_file.read_bytes(), self.settings_encoding)
+
+    def others_beside_settings(self):
+        """The files beside the settings file but the program itself."""
+        return sorted(set(os.listdir(self.settings_file.parent))
+                      - {self.exe.name})
+
+    def test_first_run_writes_every_entry_and_nothing_else(self):
+        for lang in (JA, WESTERN, "C"):
+            with self.subTest(lang=lang):
+                self.settings_file.unlink(missing_ok=True)
+                if self.settings_file.parent != self.exe.parent:
+                    shutil.rmtree(self.settings_file.parent,
+                                  ignore_errors=True)
+                self.run_ok(lang=lang)
+                # The help texts in the settings' encoding, whatever the
+                # locale.
+                self.assertEqual(self.settings_file.read_bytes(),
+                                 self.first_run_bytes())
+                self.assertEqual(self.others_beside_settings(),
+                                 [self.settings_file.name])
+
+    def test_two_runs_leave_one_entry_per_key(self):
+        self.run_ok()
+        self.run_ok()
+        self.assertEqual(self.settings_file.read_bytes(),
+                         self.first_run_bytes())
+        found = self.settings_entries()
+        for s, k, _ in found:
+            self.assertEqual(count(found, s, k), 1, (s, k))
+
+    def test_read_values_are_used_and_written_back(self):
+        # Lists are lower-cased, a double-byte character in them kept as it
+        # is (ア is 0x83 0x41 in CP932); templates are kept, long ones whole,
+        # an empty one gives an empty snippet; entries of the user's own and
+        # edited help texts: the first stay, the second are restored.
+        long_template = "<A>" + "x" * 3000 + "#NAME#"
+        end = self.settings_line_end
+        self.settings_file.parent.mkdir(exist_ok=True)
+        self.settings_file.write_bytes(end.join([
+            "[href]", "Extention=.ZIP;.RAR;ア;", "Template=" + long_template,
+            "[img]", "Template=", "[mine]", "keep=1", "[tag_help]",
+            "#NAME#=edited", "#MINE#=kept", ""]).encode(self.settings_encoding))
+        rar = self.make("data/a.RAR", b"r")
+        png = self.make("data/b.png", b"p")
+        self.run_ok(rar, png)
+        self.assertEqual(self.read_clipboard(),
+                         ("<A>" + "x" * 3000 + "a.RAR\r\n\r\n").encode())
+        found = self.settings_entries()
+        self.assertEqual(value(found, "href", "Extention"), ".zip;.rar;ア;")
+        self.assertEqual(value(found, "href", "Template"), long_template)
+        self.assertEqual(value(found, "img", "Template"), "")
+        self.assertEqual(value(found, "img", "Extention"), ".png;.jpg;.gif;")
+        self.assertEqual(value(found, "mine", "keep"), "1")
+        self.assertEqual(value(found, "tag_help", "#MINE#"), "kept")
+        for s, k, v in HELP:
+            self.assertEqual(value(found, s, k), v)
+
+    def test_read_only_file_is_used_but_left_unchanged(self):
+        before = b"[href]\r\nExtention=.RAR;\r\nTemplate=<#NAME#>\r\n"
+        self.settings_file.parent.mkdir(exist_ok=True)
+        self.settings_file.write_bytes(before)
+        self.read_only(self.settings_file)
+        rar = self.make("a.RaR", b"r")
+        self.run_ok(rar)
+        self.assertEqual(self.read_clipboard(), b"<a.RaR>\r\n")
+        self.assertEqual(self.settings_file.read_bytes(), before)
+        self.assertEqual(self.others_beside_settings(),
+                         [self.settings_file.name])
+
+    def test_read_only_folder_without_a_file(self):
+        folder = self.settings_file.parent
+        folder.mkdir(exist_ok=True)
+        self.read_only(folder)
+        zip_ = self.make("d/a.zip", b"zz")
+        self.run_ok(zip_)
+        self.assertEqual(self.others_beside_settings(), [])
+        self.assertEqual(
+            self.read_clipboard(),
+            HREF_TEMPLATE.replace("#DIR1#", "d").replace("#NAME#", "a.zip")
+            .replace("#SIZE#", "2").encode() + b"\r\n")

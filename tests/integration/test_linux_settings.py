@@ -1,27 +1,22 @@
-"""The Linux program's settings file: where it is, what a run reads from it
-and writes back, and the files it must leave alone."""
+"""The Linux program's settings file: the behaviours both programs share
+(settings_file.py), where the file is, what a run writes back byte for byte,
+and the files it must leave alone."""
 
 import os
-import shutil
 import stat
 import subprocess
 import unittest
 
-from harness import JA, WESTERN, LinuxProgramTestCase, linux_env, xclip_read
-from settings_file import (HELP, HREF_TEMPLATE, IMG_TEMPLATE, ReadOnly, count,
-                           entries, first_run_file, value)
+from harness import JA, LinuxProgramTestCase, linux_env
+from settings_file import (HELP, IMG_TEMPLATE, SettingsBehaviours, entries,
+                           first_run_file, value)
 
 
-class LinuxSettingsTest(LinuxProgramTestCase):
+class LinuxSettingsTest(SettingsBehaviours, LinuxProgramTestCase):
     def setUp(self):
         super().setUp()
-        self.read_only = ReadOnly(self)
         self.config = self.dir / "config"
         self.ini = self.config / "tagclip.ini"
-
-    def tearDown(self):
-        self.read_only.close()
-        super().tearDown()
 
     def run_tagclip(self, *args, lang=JA, exe=None, **env):
         env = linux_env(self.xvfb.display, lang,
@@ -33,19 +28,6 @@ class LinuxSettingsTest(LinuxProgramTestCase):
 
     def ini_entries(self, path=None):
         return entries((path or self.ini).read_bytes(), "utf-8")
-
-    def test_first_run_makes_the_configuration_folder_and_file(self):
-        for lang in (JA, WESTERN, "C"):
-            with self.subTest(lang=lang):
-                shutil.rmtree(self.config, ignore_errors=True)
-                self.run_tagclip(lang=lang)
-                # Help texts in the locale's encoding; UTF-8 where the locale
-                # cannot write them.
-                self.assertEqual(self.ini.read_bytes(),
-                                 first_run_file("utf-8", "\n"))
-                self.assertEqual(sorted(os.listdir(self.config)),
-                                 ["tagclip.ini"])
-                self.assertFalse((self.exe.parent / "tagclip.ini").exists())
 
     def test_configuration_folder_from_home_when_unset(self):
         home = self.dir / "home"
@@ -117,60 +99,6 @@ class LinuxSettingsTest(LinuxProgramTestCase):
                                          "#NAME#=ファイル名\r\n#MINE#=kept\r\n")
                     + f"[help]\r\n{HELP[0][1]}={HELP[0][2]}\r\n")
         self.assertEqual(self.ini.read_bytes().decode(), expected)
-
-    def test_values_are_used_as_read(self):
-        # Upper-case lists are matched lower-cased; templates stay as they
-        # are, long ones whole; an empty template gives an empty snippet.
-        long_template = "<A>" + "x" * 3000 + "#NAME#"
-        self.ini.parent.mkdir()
-        self.ini.write_text("[href]\nExtention=.ZIP;.RAR;\nTemplate="
-                            + long_template + "\n[img]\nTemplate=\n"
-                            "Extention=.PNG;\n")
-        rar = self.dir / "data/a.RAR"
-        rar.parent.mkdir()
-        rar.write_bytes(b"r")
-        png = self.dir / "data/b.png"
-        png.write_bytes(b"p")
-        self.run_tagclip(rar, png)
-        self.assertEqual(xclip_read(self.xvfb.display),
-                         ("<A>" + "x" * 3000 + "a.RAR\r\n\r\n").encode())
-        found = self.ini_entries()
-        self.assertEqual(value(found, "href", "Template"), long_template)
-        self.assertEqual(value(found, "href", "Extention"), ".zip;.rar;")
-        self.assertEqual(value(found, "img", "Template"), "")
-
-    def test_two_runs_leave_one_entry_per_key(self):
-        self.run_tagclip()
-        self.run_tagclip()
-        self.assertEqual(self.ini.read_bytes(), first_run_file("utf-8", "\n"))
-        found = self.ini_entries()
-        for s, k, _ in found:
-            self.assertEqual(count(found, s, k), 1, (s, k))
-
-    def test_read_only_file_is_used_but_left_unchanged(self):
-        self.ini.parent.mkdir()
-        before = b"[href]\nExtention=.RAR;\nTemplate=<#NAME#>\n"
-        self.ini.write_bytes(before)
-        self.read_only(self.ini)
-        rar = self.dir / "a.RaR"
-        rar.write_bytes(b"r")
-        self.run_tagclip(rar)
-        self.assertEqual(xclip_read(self.xvfb.display), b"<a.RaR>\r\n")
-        self.assertEqual(self.ini.read_bytes(), before)
-        self.assertEqual(os.listdir(self.config), ["tagclip.ini"])
-
-    def test_read_only_folder_without_a_file(self):
-        self.config.mkdir()
-        self.read_only(self.config)
-        zip_ = self.dir / "d/a.zip"
-        zip_.parent.mkdir()
-        zip_.write_bytes(b"zz")
-        self.run_tagclip(zip_)
-        self.assertEqual(os.listdir(self.config), [])
-        self.assertEqual(
-            xclip_read(self.xvfb.display),
-            HREF_TEMPLATE.replace("#DIR1#", "d").replace("#NAME#", "a.zip")
-            .replace("#SIZE#", "2").encode() + b"\r\n")
 
     def test_replacing_keeps_links_and_permissions(self):
         real = self.dir / "real" / "settings.ini"

@@ -1,16 +1,12 @@
 """The Windows program's settings file under Wine's profile functions: the
-file a first run makes, what a run reads and writes back, read-only files
-and folders, and the same results as the Linux program's own profile file."""
+behaviours both programs share (settings_file.py), the file's name, and the
+same results as the Linux program's own profile file."""
 
-import os
 import subprocess
 import unittest
-from pathlib import Path
 
-from harness import (JA, WESTERN, WineProgramTestCase, linux_env,
-                     linux_program, windows_path)
-from settings_file import (HELP, ReadOnly, count, entries,
-                           first_run_file, value)
+from harness import JA, WineProgramTestCase, linux_env, linux_program
+from settings_file import SettingsBehaviours, entries, first_run_file
 
 # Starting files whose results must not depend on the platform: names in
 # other cases, blanks, remarks, unknown sections and keys, duplicates, bytes
@@ -28,15 +24,10 @@ TRICKY_FILES = [
 ]
 
 
-class WineSettingsTest(WineProgramTestCase):
+class WineSettingsTest(SettingsBehaviours, WineProgramTestCase):
     def setUp(self):
         super().setUp()
-        self.read_only = ReadOnly(self)
         self.ini = self.exe.parent / "tagclip.ini"
-
-    def tearDown(self):
-        self.read_only.close()
-        super().tearDown()
 
     def run_tagclip(self, *args, lang=JA, exe=None):
         r = self.wine.run(exe or self.exe, args, lang=lang)
@@ -44,24 +35,6 @@ class WineSettingsTest(WineProgramTestCase):
 
     def ini_entries(self):
         return entries(self.ini.read_bytes(), "cp932")
-
-    def test_first_run_writes_the_help_texts_in_cp932(self):
-        for lang in (JA, WESTERN):
-            with self.subTest(lang=lang):
-                self.ini.unlink(missing_ok=True)
-                self.run_tagclip(lang=lang)
-                data = self.ini.read_bytes()
-                self.assertEqual(data, first_run_file("cp932", "\r\n"))
-                self.assertIn(b"[help]\r\n\x8b\x40\x94\x5c=", data)
-
-    def test_two_runs_leave_one_entry_per_key(self):
-        self.run_tagclip()
-        self.run_tagclip()
-        self.assertEqual(self.ini.read_bytes(),
-                         first_run_file("cp932", "\r\n"))
-        found = self.ini_entries()
-        for s, k, _ in found:
-            self.assertEqual(count(found, s, k), 1, (s, k))
 
     def test_settings_file_name_follows_the_program_name(self):
         for relative, name in [("bin/tool.new.exe", "tool.new.ini"),
@@ -71,50 +44,6 @@ class WineSettingsTest(WineProgramTestCase):
                 self.run_tagclip(exe=exe)
                 self.assertEqual((exe.parent / name).read_bytes(),
                                  first_run_file("cp932", "\r\n"))
-
-    def test_read_values_are_used_and_written_back(self):
-        long_template = "<A>" + "x" * 3000 + "#NAME#"
-        self.ini.write_bytes(
-            b"[href]\r\nExtention=.ZIP;.RAR;\x83\x41;\r\nTemplate="
-            + long_template.encode() + b"\r\n[img]\r\nTemplate=\r\n"
-            b"[mine]\r\nkeep=1\r\n[tag_help]\r\n#NAME#=edited\r\n"
-            b"#MINE#=kept\r\n")
-        rar = self.dir / "data/a.RAR"
-        rar.parent.mkdir()
-        rar.write_bytes(b"r")
-        png = self.dir / "data/b.png"
-        png.write_bytes(b"p")
-        self.run_tagclip(windows_path(rar), windows_path(png))
-        _, text = self.wine.clipboard()
-        self.assertEqual(text, ("<A>" + "x" * 3000 + "a.RAR\r\n\r\n").encode())
-        found = self.ini_entries()
-        # 0x83 0x41 is one CP932 character: it stays as it was.
-        self.assertEqual(value(found, "href", "Extention"),
-                         ".zip;.rar;\x83\x41;".encode("latin-1")
-                         .decode("cp932"))
-        self.assertEqual(value(found, "href", "Template"), long_template)
-        self.assertEqual(value(found, "img", "Template"), "")
-        self.assertEqual(value(found, "img", "Extention"), ".png;.jpg;.gif;")
-        self.assertEqual(value(found, "mine", "keep"), "1")
-        self.assertEqual(value(found, "tag_help", "#MINE#"), "kept")
-        for s, k, v in HELP:
-            self.assertEqual(value(found, s, k), v)
-
-    def test_read_only_file_is_used_but_left_unchanged(self):
-        before = b"[href]\r\nExtention=.RAR;\r\nTemplate=<#NAME#>\r\n"
-        self.ini.write_bytes(before)
-        self.read_only(self.ini)
-        rar = self.dir / "a.RaR"
-        rar.write_bytes(b"r")
-        self.run_tagclip(windows_path(rar))
-        _, text = self.wine.clipboard()
-        self.assertEqual(text, b"<a.RaR>\r\n")
-        self.assertEqual(self.ini.read_bytes(), before)
-
-    def test_read_only_folder_without_a_file(self):
-        self.read_only(self.exe.parent)
-        self.run_tagclip()
-        self.assertEqual(os.listdir(self.exe.parent), ["tagclip.exe"])
 
     def test_same_entries_as_the_linux_program(self):
         linux_exe = linux_program()
