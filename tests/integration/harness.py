@@ -309,6 +309,13 @@ class LinuxProgramTestCase(ProgramTestCase):
     def read_clipboard(self, lang=None):
         return xclip_read(self.xvfb.display)
 
+    def write_clipboard(self, data, lang=None):
+        xclip_write(self.xvfb.display, data)
+
+    def ja_bytes(self, text):
+        """`text` as the program writes it in ja_JP."""
+        return text.encode("utf-8")
+
     @classmethod
     def setUpClass(cls):
         cls.xvfb = Xvfb()
@@ -338,6 +345,13 @@ class WineProgramTestCase(ProgramTestCase):
 
     def read_clipboard(self, lang=None):
         return self.wine.clipboard(lang=lang)[1]
+
+    def write_clipboard(self, data, lang=None):
+        self.wine.put_text(data, lang=lang)
+
+    def ja_bytes(self, text):
+        """`text` as the program writes it in ja_JP."""
+        return text.encode("cp932")
 
     @classmethod
     def setUpClass(cls):

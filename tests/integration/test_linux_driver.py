@@ -11,12 +11,19 @@ from pathlib import Path
 
 from harness import (JA, WESTERN, LinuxProgramTestCase, linux_env, xclip_read,
                      xclip_read_new, xclip_write)
+from snippets import HREF, SnippetBehaviours
 
-HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 MESSAGE = "クリップボードを開くことができません"
 
 
-class LinuxDriverTest(LinuxProgramTestCase):
+class LinuxDriverTest(SnippetBehaviours, LinuxProgramTestCase):
+    size_texts = ((WESTERN, "1,234,567"), ("de_DE.UTF-8", "1.234.567"),
+                  ("C", "1234567"))
+
+    def skipped_specials(self):
+        os.mkfifo(self.dir / "pipe.zip")
+        return [self.dir / "pipe.zip"]
+
     def setUp(self):
         super().setUp()
         # Settings of each test's own, where the program looks for them.
@@ -34,54 +41,6 @@ class LinuxDriverTest(LinuxProgramTestCase):
 
     def clipboard(self):
         return xclip_read(self.xvfb.display)
-
-    def test_snippets_in_argument_order_skipping_what_is_not_a_known_file(self):
-        zip_ = self.make("Data/Docs/report.zip", b"z" * 1234)
-        png = self.make("Pics/photo.png", b"not a picture")
-        self.make("Data/notes.txt")
-        os.mkfifo(self.dir / "pipe.zip")
-        r = self.run_tagclip(zip_, self.dir / "missing.zip", self.dir / "Data",
-                             self.dir / "pipe.zip", self.dir / "Data/notes.txt",
-                             png, zip_)
-        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
-        snippet = HREF.format("Docs", "report.zip", "report.zip", "1,234")
-        img = '<p>\r\n<br><img src="Pics/photo.png" width=0 height=0>'
-        self.assertEqual(self.clipboard(),
-                         f"{snippet}\r\n{img}\r\n{snippet}\r\n".encode())
-
-    def test_a_run_without_snippets_leaves_the_clipboard_alone(self):
-        xclip_write(self.xvfb.display, b"before")
-        for args in ([], [self.dir / "nothing.zip", self.dir]):
-            with self.subTest(args=args):
-                r = self.run_tagclip(*args)
-                self.assertEqual((r.returncode, r.stdout), (0, b""))
-                self.assertEqual(self.clipboard(), b"before")
-
-    def test_names_in_utf8_and_placeholders_in_names(self):
-        path = self.make("表ソ/#SIZE#写真.zip", b"12")
-        r = self.run_tagclip(path, lang=JA)
-        self.assertEqual(r.returncode, 0)
-        self.assertEqual(
-            self.clipboard().decode(),
-            HREF.format("表ソ", "#SIZE#写真.zip", "#SIZE#写真.zip", "2") +
-            "\r\n")
-
-    def test_sizes_past_4_gib_are_written_whole(self):
-        path = self.make_sparse("d/huge.zip", 5 * 1024 ** 3)
-        self.assertEqual(self.run_tagclip(path).returncode, 0)
-        self.assertEqual(self.clipboard().decode(),
-                         HREF.format("d", "huge.zip", "huge.zip",
-                                     "5,368,709,120") + "\r\n")
-
-    def test_size_text_follows_the_locale(self):
-        path = self.make("d/big.zip", b"\0" * 1234567)
-        for lang, size in ((WESTERN, "1,234,567"), ("de_DE.UTF-8", "1.234.567"),
-                           ("C", "1234567")):
-            with self.subTest(lang=lang):
-                self.assertEqual(self.run_tagclip(path, lang=lang).returncode, 0)
-                self.assertEqual(self.clipboard().decode(),
-                                 HREF.format("d", "big.zip", "big.zip", size) +
-                                 "\r\n")
 
     def test_unreadable_and_old_files_get_their_snippet(self):
         old = self.make("d/old.zip", b"12345")
