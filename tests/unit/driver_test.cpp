@@ -58,8 +58,9 @@ TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
 }
 
 TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
-  for (auto result : {platform::ClipboardResult::kCannotOpen,
-                      platform::ClipboardResult::kRefused}) {
+  // Held by another program, no display, refused: the error numbers differ.
+  for (auto result : {base::Status::Failed(5), base::Status::Failed(6),
+                      base::Status::Failed(0)}) {
     fake.console.writes.clear();
     fake.clipboard.result = result;
     EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 1);
@@ -73,7 +74,7 @@ TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
 }
 
 TEST_F(DriverTest, ExhaustedMemoryIsReported) {
-  fake.clipboard.result = platform::ClipboardResult::kNoMemory;
+  fake.clipboard.result = base::Status::Failed(12, /*out_of_memory=*/true);
   EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 1);
   ASSERT_EQ(fake.console.writes.size(), 2u);
   EXPECT_THAT(fake.console.writes[0],
