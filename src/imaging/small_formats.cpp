@@ -145,13 +145,18 @@ Found Icon(ByteReader& r) {
   if (!type || !count || *count == 0) return std::nullopt;
   Found best;
   std::uint64_t best_area = 0;
-  std::uint16_t best_bits = 0;
+  unsigned best_bits = 0;
   for (std::uint32_t i = 0; i < *count; ++i) {
     unsigned char e[16];
     if (!r.Read(6 + 16 * std::uint64_t{i}, e, 16)) return std::nullopt;
     std::uint64_t w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-    // A cursor keeps its hot spot where an icon gives its colour depth.
-    std::uint16_t bits = *type == 1 ? Get16(e + 6, kLittle) : 0;
+    // Of two pictures of the same area the deeper one wins. A cursor keeps
+    // its hot spot where an icon gives its colour depth; without a depth,
+    // browsers take the bits that the colour count needs (no count: 256).
+    unsigned bits = *type == 1 ? Get16(e + 6, kLittle) : 0;
+    if (bits == 0)
+      for (unsigned colours = (e[2] ? e[2] : 256) - 1; colours; colours >>= 1)
+        ++bits;
     if (!best || w * h > best_area ||
         (w * h == best_area && bits > best_bits)) {
       best = Stored{w, h, false};
