@@ -1,4 +1,5 @@
-// Placeholder replacement and template expansion (portable).
+// Template expansion: the placeholders found once, values joined in
+// (portable).
 #include "snippet/template.h"
 
 #include <array>
@@ -43,23 +44,6 @@ class SearchCopy {
 
 }  // namespace
 
-std::string ReplacePlaceholder(std::string_view text,
-                               std::string_view placeholder,
-                               std::string_view value,
-                               const TemplateRules& rules) {
-  if (text.empty() || placeholder.empty()) return std::string(text);
-  const SearchCopy copy(text, rules);
-  const std::string needle = Upper(placeholder, rules);
-  std::string out;
-  for (std::size_t rest = 0;;) {
-    std::size_t at = copy.Find(needle, rest, text.size());
-    out.append(text.substr(rest, at - rest));
-    if (at == text.size()) return out;
-    out.append(value);
-    rest = at + needle.size();
-  }
-}
-
 Template::Template(std::string_view template_text, const TemplateRules& rules)
     : text_(template_text) {
   const SearchCopy copy(text_, rules);
@@ -98,11 +82,6 @@ std::string Template::Expand(const FileFacts& facts) const {
       out.append(text_, part.begin, part.end - part.begin);
   }
   return out;
-}
-
-std::string ExpandTemplate(std::string_view template_text,
-                           const FileFacts& facts, const TemplateRules& rules) {
-  return Template(template_text, rules).Expand(facts);
 }
 
 }  // namespace tagclip::snippet

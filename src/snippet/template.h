@@ -21,14 +21,6 @@ struct TemplateRules {
   UpperCase upper_case;
 };
 
-// Every occurrence of `placeholder` in `text` (letters in any case, never
-// beginning at the second byte of a double-byte character), left to right and
-// without overlap, replaced by `value`.
-std::string ReplacePlaceholder(std::string_view text,
-                               std::string_view placeholder,
-                               std::string_view value,
-                               const TemplateRules& rules);
-
 // A template taken apart once: stretches of its own text and the
 // placeholders found in it, so that each file only joins values in.
 class Template {
@@ -52,9 +44,5 @@ class Template {
   std::string text_;
   std::vector<Part> parts_;
 };
-
-// The snippet for one file: Template(template_text, rules).Expand(facts).
-std::string ExpandTemplate(std::string_view template_text,
-                           const FileFacts& facts, const TemplateRules& rules);
 
 }  // namespace tagclip::snippet

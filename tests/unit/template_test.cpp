@@ -1,4 +1,4 @@
-// Placeholder replacement and template expansion.
+// Template expansion: placeholders in any case, values never searched again.
 #include "snippet/template.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,11 @@ namespace tagclip::snippet {
 namespace {
 
 const TemplateRules kRules{text::CodePage::Cp932(), text::UpperCaseAscii};
+
+std::string Expand(std::string_view templ, const FileFacts& facts,
+                   const TemplateRules& rules) {
+  return Template(templ, rules).Expand(facts);
+}
 
 FileFacts Facts(std::string name = "a.zip") {
   FileFacts f;
@@ -17,23 +22,23 @@ FileFacts Facts(std::string name = "a.zip") {
   return f;
 }
 
-TEST(ExpandTemplate, DefaultTemplates) {
-  EXPECT_EQ(ExpandTemplate("<p><a target=\"download\" href=\"#DIR1#/#NAME#\">"
-                           "#NAME#(#SIZE#bytes)</a>",
-                           Facts("report.zip"), kRules),
+TEST(Template, DefaultTemplates) {
+  EXPECT_EQ(Expand("<p><a target=\"download\" href=\"#DIR1#/#NAME#\">"
+                   "#NAME#(#SIZE#bytes)</a>",
+                   Facts("report.zip"), kRules),
             "<p><a target=\"download\" href=\"Docs/report.zip\">"
             "report.zip(1,234bytes)</a>");
   FileFacts photo = Facts("photo.png");
   photo.dir1 = "Pics";
   photo.width = 640;
   photo.height = 480;
-  EXPECT_EQ(ExpandTemplate("<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" "
-                           "width=#WIDTH# height=#HEIGHT#>",
-                           photo, kRules),
+  EXPECT_EQ(Expand("<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" "
+                   "width=#WIDTH# height=#HEIGHT#>",
+                   photo, kRules),
             "<p>\r\n<br><img src=\"Pics/photo.png\" width=640 height=480>");
 }
 
-TEST(ExpandTemplate, PlaceholderMatching) {
+TEST(Template, PlaceholderMatching) {
   struct {
     const char* templ;
     const char* snippet;
@@ -45,6 +50,8 @@ TEST(ExpandTemplate, PlaceholderMatching) {
       {"#SIZE", "#SIZE"},
       {"#FOO# #NAME", "#FOO# #NAME"},
       {"#CRLF##CRLF#", "\r\n\r\n"},
+      // Every occurrence, left to right and without overlap.
+      {"#NAME#NAME#name#", "a.zipNAMEa.zip"},
       {"#WIDTH#x#HEIGHT#", "0x0"},
       {"", ""},
       {"no placeholders", "no placeholders"},
@@ -56,10 +63,10 @@ TEST(ExpandTemplate, PlaceholderMatching) {
        "a.zip"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ExpandTemplate(c.templ, Facts(), kRules), c.snippet) << c.templ;
+    EXPECT_EQ(Expand(c.templ, Facts(), kRules), c.snippet) << c.templ;
 }
 
-TEST(ExpandTemplate, InsertedValuesAreNeverSearchedAgain) {
+TEST(Template, InsertedValuesAreNeverSearchedAgain) {
   struct {
     const char* name;
     const char* dir1;
@@ -77,22 +84,16 @@ TEST(ExpandTemplate, InsertedValuesAreNeverSearchedAgain) {
   for (const auto& c : cases) {
     FileFacts f = Facts(c.name);
     f.dir1 = c.dir1;
-    EXPECT_EQ(ExpandTemplate(c.templ, f, kRules), c.snippet) << c.name;
+    EXPECT_EQ(Expand(c.templ, f, kRules), c.snippet) << c.name;
   }
 }
 
-TEST(ExpandTemplate, EmptyValuesGiveEmptySnippets) {
+TEST(Template, EmptyValuesGiveEmptySnippets) {
   FileFacts f = Facts();
   f.dir2 = "";
-  EXPECT_EQ(ExpandTemplate("#DIR2#", f, kRules), "");
+  EXPECT_EQ(Expand("#DIR2#", f, kRules), "");
   f.width = -5;  // written as a signed number
-  EXPECT_EQ(ExpandTemplate("#WIDTH#", f, kRules), "-5");
-}
-
-TEST(ReplacePlaceholder, EveryOccurrenceLeftToRightWithoutOverlap) {
-  EXPECT_EQ(ReplacePlaceholder("#A#A#a#", "#A#", "x", kRules), "xAx");
-  EXPECT_EQ(ReplacePlaceholder("", "#A#", "x", kRules), "");
-  EXPECT_EQ(ReplacePlaceholder("#a#", "#A#", "#A#", kRules), "#A#");
+  EXPECT_EQ(Expand("#WIDTH#", f, kRules), "-5");
 }
 
 }  // namespace
