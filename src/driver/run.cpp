@@ -3,6 +3,7 @@
 #include "driver/run.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -31,7 +32,7 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
   std::vector<std::string> snippets;
   for (const std::string& path : platform.command_line.Arguments()) {
-    std::optional<platform::FileStatus> status = platform.files.Stat(path);
+    base::Result<platform::FileStatus> status = platform.files.Stat(path);
     if (!status || !status->is_regular_file) continue;
 
     snippet::FileFacts facts =
@@ -59,12 +60,14 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   return snippets;
 }
 
-void Report(platform::Console& console, std::string_view class_name,
-            const void* address, std::string_view message) {
+void Report(platform::Console& console, const platform::Process* process,
+            std::string_view class_name, const void* address,
+            std::string_view message) {
   std::string_view line_break = console.LineBreak();
-  console.WriteOut(FormatFailureReport(class_name, console.ModuleName(),
-                                       console.ModuleOffset(address), message,
-                                       line_break));
+  std::string module = process ? process->ModuleName() : "tagclip";
+  std::uintptr_t offset = process ? process->ModuleOffset(address) : 0;
+  console.WriteOut(
+      FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
 }
 
@@ -86,6 +89,27 @@ std::string FormatFailureReport(std::string_view class_name,
   return report;
 }
 
+int ReportFailure(platform::Console* console, const platform::Process* process,
+                  std::exception_ptr failure) {
+  if (console == nullptr) return 1;  // nowhere to tell it
+  try {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Failure& f) {
+      Report(*console, process, f.class_name(), f.address(), f.message());
+    } catch (const std::bad_alloc&) {
+      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory");
+    } catch (const std::exception& e) {
+      Report(*console, process, "Exception", nullptr, e.what());
+    } catch (...) {
+      Report(*console, process, "Exception", nullptr, "Unknown failure");
+    }
+  } catch (...) {
+    // The report itself ran out of memory: the exit code still tells.
+  }
+  return 1;
+}
+
 int Run(platform::Platform& platform) {
   try {
     const settings::Settings settings = settings::LoadSettings(platform);
@@ -93,13 +117,10 @@ int Run(platform::Platform& platform) {
     if (!snippets.empty())
       CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale);
     return 0;
-  } catch (const Failure& failure) {
-    Report(platform.console, failure.class_name(), failure.address(),
-           failure.message());
-  } catch (const std::bad_alloc&) {
-    Report(platform.console, "EOutOfMemory", nullptr, "Out of memory");
+  } catch (...) {
+    return ReportFailure(&platform.console, &platform.process,
+                         std::current_exception());
   }
-  return 1;
 }
 
 }  // namespace tagclip::driver

@@ -7,7 +7,7 @@ namespace tagclip::snippet {
 namespace {
 
 const PathRules kWindows{"\\:", text::CodePage::Cp932()};
-const PathRules kPosix{"/", text::CodePage::SingleByte()};
+const PathRules kPosix{"/", text::CodePage()};
 
 struct PathCase {
   const char* path;

@@ -354,12 +354,12 @@ TEST(ReadPictureSize, NeverReadsMoreThanOneMebibyte) {
 // The file system's side: files that vanish or cannot be opened.
 class NoFiles final : public platform::Files {
  public:
-  std::optional<platform::FileStatus> Stat(const std::string&) const override {
+  base::Result<platform::FileStatus> Stat(const std::string&) const override {
     return platform::FileStatus{true, 100};
   }
-  std::unique_ptr<platform::ReadableFile> OpenForReading(
+  base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
       const std::string&) const override {
-    return nullptr;
+    return base::Status::Failed(2);
   }
   std::string_view PathSeparators() const override { return "/"; }
 };
