@@ -71,7 +71,6 @@ void Fuzz(std::string_view line, const CodePage& cp) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
-  for (const CodePage& cp : {CodePage::SingleByte(), CodePage::Cp932()})
-    Fuzz(line, cp);
+  for (const CodePage& cp : {CodePage(), CodePage::Cp932()}) Fuzz(line, cp);
   return 0;
 }

@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     fields[i] = rest.substr(zero + 1);
     rest = rest.substr(0, zero);
   }
-  for (const CodePage& cp : {CodePage::SingleByte(), CodePage::Cp932()})
+  for (const CodePage& cp : {CodePage(), CodePage::Cp932()})
     Fuzz(rest, fields[0], fields[1], fields[2], cp);
   return 0;
 }

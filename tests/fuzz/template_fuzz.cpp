@@ -4,7 +4,6 @@
 // text is the size's digits in groups of three (portable; libFuzzer).
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "snippet/file_facts.h"
+#include "snippet/page_text.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
 
@@ -28,23 +28,27 @@ using namespace tagclip;
     }                                                               \
   } while (0)
 
-constexpr std::array<std::string_view, 7> kPlaceholders = {
-    "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#", "#HEIGHT#", "#CRLF#"};
-
-// A stand-in for a value that no placeholder can be formed with: no letter,
-// no "#", no lead byte.
-std::string Marker(int i) {
-  return {'\x01', static_cast<char>('0' + i), '\x02'};
-}
-
-void CheckSizeText(std::uint64_t size, char separator, const std::string& got) {
+void CheckSizeText(std::uint64_t size, std::string_view separator,
+                   const std::string& got) {
   std::string digits = std::to_string(size), expected;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (separator != 0 && i > 0 && (digits.size() - i) % 3 == 0)
-      expected += separator;
+    if (i > 0 && (digits.size() - i) % 3 == 0) expected += separator;
     expected += digits[i];
   }
   CHECK(got == expected);
+}
+
+// A stand-in for a text value that no placeholder can be formed with (no
+// letter, no "#") and whose forms tell themselves apart: "~3&~" as it is,
+// "~3%26~" in a URL, "~3&amp;~" in HTML text.
+std::string Marker(int i) { return "~" + std::to_string(i) + "&~"; }
+
+// The density mark of a name, kept on its stand-in so that the CSS sizes
+// stay those of the real name.
+std::string DensityMark(std::string_view name_without_extension,
+                        const text::CodePage& cp) {
+  int density = snippet::PixelDensity(name_without_extension, cp);
+  return density == 1 ? "" : "@" + std::to_string(density) + "x";
 }
 
 }  // namespace
@@ -54,26 +58,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FuzzedDataProvider in(data, size);
   const bool cp932 = in.ConsumeBool();
   const bool windows = in.ConsumeBool();
-  const char separator = in.PickValueInArray({',', '.', '\0', ' ', '\xA0'});
+  const std::string_view group =
+      in.PickValueInArray<std::string_view>({",", ".", "", " ", "\u202F"});
+  const std::string_view decimal =
+      in.PickValueInArray<std::string_view>({".", ","});
   const std::uint64_t file_size = in.ConsumeIntegral<std::uint64_t>();
   const std::int32_t width = in.ConsumeIntegral<std::int32_t>();
   const std::int32_t height = in.ConsumeIntegral<std::int32_t>();
-  std::string path = in.ConsumeRandomLengthString(256);
+  const std::string path = in.ConsumeRandomLengthString(256);
   std::string template_text = in.ConsumeRemainingBytesAsString();
-  // The template's own bytes must not look like a marker.
+  // The template's own bytes must not look like a stand-in.
   for (char& c : template_text)
-    if (c == '\x01') c = '\x03';
+    if (c == '~') c = '-';
 
-  const text::CodePage cp =
-      cp932 ? text::CodePage::Cp932() : text::CodePage::SingleByte();
+  const text::CodePage cp = cp932 ? text::CodePage::Cp932() : text::CodePage();
   const snippet::PathRules path_rules{windows ? "\\:" : "/", cp};
   const snippet::TemplateRules rules{cp, text::UpperCaseAscii};
 
-  snippet::FileFacts facts =
-      snippet::TakeFileFacts(path, file_size, path_rules, separator);
-  CheckSizeText(file_size, separator, facts.size);
-  // The name is the path's end; the folders' names stand before it.
+  snippet::FileFacts facts = snippet::TakeFileFacts(
+      path, file_size, path_rules, snippet::NumberRules{group, decimal});
+  CheckSizeText(file_size, group, facts.size);
+  // The name is the path's end, its extension cut off its own end.
   CHECK(std::string_view(path).ends_with(facts.name));
+  CHECK(std::string_view(facts.name).starts_with(facts.name_without_extension));
   CHECK(facts.name.size() + facts.dir1.size() + facts.dir2.size() <=
         path.size());
   facts.width = width;
@@ -82,34 +89,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const snippet::Template compiled(template_text, rules);
   const std::string snippet = compiled.Expand(facts);
 
-  // The same template with markers for the text values, expanded the slow
-  // way, one placeholder after another.
+  // The same template over stand-ins for the text values: what comes out is
+  // the template's skeleton, and the snippet must be that skeleton with the
+  // real values in the stand-ins' places.
+  const std::string mark = DensityMark(facts.name_without_extension, cp);
   snippet::FileFacts marked = facts;
-  marked.name = Marker(0);
-  marked.size = Marker(1);
-  marked.dir1 = Marker(2);
-  marked.dir2 = Marker(3);
-  const std::string values[7] = {
-      marked.name, marked.size,           marked.dir1,
-      marked.dir2, std::to_string(width), std::to_string(height),
-      "\r\n"};
-  std::string slow = template_text;
-  for (std::size_t p = 0; p < kPlaceholders.size(); ++p)
-    slow =
-        snippet::ReplacePlaceholder(slow, kPlaceholders[p], values[p], rules);
-  CHECK(compiled.Expand(marked) == slow);
-  CHECK(snippet::ExpandTemplate(template_text, marked, rules) == slow);
+  const std::string* real[] = {&facts.name, &facts.name_without_extension,
+                               &facts.size, &facts.readable_size,
+                               &facts.dir1, &facts.dir2};
+  std::string* stand_in[] = {&marked.name, &marked.name_without_extension,
+                             &marked.size, &marked.readable_size,
+                             &marked.dir1, &marked.dir2};
+  for (int i = 0; i < 6; ++i) *stand_in[i] = Marker(i);
+  marked.name_without_extension += mark;
+  const std::string skeleton = compiled.Expand(marked);
 
-  // Put the values in place of the markers: that is the snippet.
-  const std::string* real[4] = {&facts.name, &facts.size, &facts.dir1,
-                                &facts.dir2};
   std::string expected;
-  for (std::size_t i = 0; i < slow.size(); ++i) {
-    if (slow[i] == '\x01' && i + 2 < slow.size() && slow[i + 2] == '\x02') {
-      expected += *real[slow[i + 1] - '0'];
-      i += 2;
+  for (std::size_t i = 0; i < skeleton.size();) {
+    if (skeleton[i] != '~') {
+      expected += skeleton[i++];
+      continue;
+    }
+    CHECK(i + 1 < skeleton.size());
+    const int which = skeleton[i + 1] - '0';
+    CHECK(which >= 0 && which < 6);
+    std::string_view rest = std::string_view(skeleton).substr(i + 2);
+    std::string tail = "~" + std::string(which == 1 ? mark : "");
+    const std::string& value = *real[which];
+    if (rest.starts_with("&" + tail)) {
+      expected += value;
+      i += 3 + tail.size();
+    } else if (rest.starts_with("%26" + tail)) {
+      expected += snippet::UrlSegment(value, cp);
+      i += 5 + tail.size();
+    } else if (rest.starts_with("&amp;" + tail)) {
+      expected += snippet::HtmlText(value, cp);
+      i += 7 + tail.size();
     } else {
-      expected += slow[i];
+      CHECK(!"a stand-in in none of its forms");
     }
   }
   CHECK(snippet == expected);

@@ -17,8 +17,9 @@ MESSAGE = "クリップボードを開くことができません"
 
 
 class LinuxDriverTest(SnippetBehaviours, LinuxProgramTestCase):
+    # fr_FR groups with U+202F NARROW NO-BREAK SPACE, three bytes.
     size_texts = ((WESTERN, "1,234,567"), ("de_DE.UTF-8", "1.234.567"),
-                  ("C", "1234567"))
+                  ("fr_FR.UTF-8", "1\u202f234\u202f567"), ("C", "1234567"))
 
     def skipped_specials(self):
         os.mkfifo(self.dir / "pipe.zip")

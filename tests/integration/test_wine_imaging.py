@@ -2,10 +2,8 @@
 program's on every fixture, a picture whose CP932 path has 0x5C second bytes,
 and a picture that another program holds open exclusively."""
 
-import os
 import subprocess
 import unittest
-from pathlib import Path
 
 from harness import (JA, WESTERN, WineProgramTestCase, linux_env,
                      linux_program, windows_path, xclip_read)
