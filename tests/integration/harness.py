@@ -87,10 +87,31 @@ def xclip_read_new(display, old, timeout=20):
 
 
 def xclip_write(display, data, target="UTF8_STRING"):
+    """Puts `data` on the X clipboard and waits (bounded) until it is
+    there: xclip takes the selection from a background copy after its first
+    process has ended."""
     subprocess.run(["xclip", "-i", "-selection", "clipboard", "-t", target],
                    input=data, env=linux_env(display), check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=20)
+    deadline = time.monotonic() + 20
+    while xclip_read(display, target) != data:
+        if time.monotonic() > deadline:
+            raise AssertionError("the clipboard did not take the text")
+        time.sleep(0.02)
+
+
+_marks = 0
+
+
+def xclip_mark(display):
+    """Puts a mark of its own on the X clipboard, so that a read after a run
+    can wait for the owner that the run brings (xclip_read_new)."""
+    global _marks
+    _marks += 1
+    mark = f"mark {os.getpid()} {_marks} {time.monotonic()}".encode()
+    xclip_write(display, mark)
+    return mark
 
 
 def linux_program():
@@ -300,18 +321,34 @@ class LinuxProgramTestCase(ProgramTestCase):
     def settings_file(self):
         return self.dir / "config" / "tagclip.ini"
 
+    def setUp(self):
+        super().setUp()
+        self.clipboard_mark = None
+
+    def mark_clipboard(self):
+        """Before a run: a mark on the clipboard that the run's text must
+        replace, unless the test put a text there itself."""
+        if self.clipboard_mark is not False:
+            self.clipboard_mark = xclip_mark(self.xvfb.display)
+
     def run_program(self, *args, lang=WESTERN, **env):
         """Runs the program copy on `args` (paths or text)."""
         env = linux_env(self.xvfb.display, lang,
                         XDG_CONFIG_HOME=str(self.settings_file.parent), **env)
+        self.mark_clipboard()
         return subprocess.run([str(self.exe), *map(str, args)], env=env,
                               capture_output=True, timeout=30)
 
     def read_clipboard(self, lang=None):
+        """The clipboard after a run: once the run's tool has taken it from
+        the mark (None if it never did); the test's own text as it is."""
+        if self.clipboard_mark:
+            return xclip_read_new(self.xvfb.display, self.clipboard_mark)
         return xclip_read(self.xvfb.display)
 
     def write_clipboard(self, data, lang=None):
         xclip_write(self.xvfb.display, data)
+        self.clipboard_mark = False  # the test's text stays until it reads
 
     def ja_bytes(self, text):
         """`text` as the program writes it in ja_JP."""

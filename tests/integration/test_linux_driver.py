@@ -9,8 +9,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (JA, WESTERN, LinuxProgramTestCase, linux_env, xclip_read,
-                     xclip_read_new, xclip_write)
+from harness import JA, WESTERN, LinuxProgramTestCase, linux_env
 from snippets import HREF, SnippetBehaviours
 
 MESSAGE = "クリップボードを開くことができません"
@@ -35,13 +34,14 @@ class LinuxDriverTest(SnippetBehaviours, LinuxProgramTestCase):
                         lang, XDG_CONFIG_HOME=str(self.config), **env)
         if display == "":
             del env["DISPLAY"]
+        self.mark_clipboard()
         # Pipes on purpose: a clipboard server left behind must not hold
         # them open, or this would not return.
         return subprocess.run([str(self.exe), *map(str, args)], env=env,
                               capture_output=True, timeout=30)
 
     def clipboard(self):
-        return xclip_read(self.xvfb.display)
+        return self.read_clipboard()
 
     def test_unreadable_and_old_files_get_their_snippet(self):
         old = self.make("d/old.zip", b"12345")
@@ -67,11 +67,9 @@ class LinuxDriverTest(SnippetBehaviours, LinuxProgramTestCase):
 
     def test_xsel_serves_when_xclip_is_missing(self):
         path = self.make("d/a.zip")
-        old = b"before xsel " + str(self.dir).encode()
-        xclip_write(self.xvfb.display, old)
         r = self.run_tagclip(path, PATH=self.tool_folder("xsel"))
         self.assertEqual(r.returncode, 0)
-        self.assertEqual(xclip_read_new(self.xvfb.display, old),
+        self.assertEqual(self.clipboard(),
                          (HREF.format("d", "a.zip", "a.zip", "1") +
                           "\r\n").encode())
 
@@ -93,7 +91,7 @@ class LinuxDriverTest(SnippetBehaviours, LinuxProgramTestCase):
 
     def test_no_clipboard_to_be_had_is_reported(self):
         path = self.make("d/a.zip")
-        xclip_write(self.xvfb.display, b"before")
+        self.write_clipboard(b"before")
         cases = {
             "no display": dict(display=""),
             "display that does not answer": dict(display=":9999"),

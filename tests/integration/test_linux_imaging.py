@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 from harness import (WESTERN, LinuxProgramTestCase, ProgramTestCase, Xvfb,
-                     linux_env, xclip_read)
+                     linux_env, xclip_read_new)
 from pictures import SETTINGS, copy_fixtures, fixtures, sizes
 
 
@@ -20,10 +20,11 @@ class LinuxImagingTest(LinuxProgramTestCase):
     def run_tagclip(self, *args):
         env = linux_env(self.xvfb.display, WESTERN,
                         XDG_CONFIG_HOME=str(self.dir / "config"))
+        self.mark_clipboard()
         r = subprocess.run([str(self.exe), *map(str, args)], env=env,
                            capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
-        return xclip_read(self.xvfb.display)
+        return self.read_clipboard()
 
     def every_format(self):
         """A settings file beside the program that lists every format."""
@@ -98,7 +99,8 @@ class BrowserTest(ProgramTestCase):
                                env=linux_env(xvfb.display, WESTERN),
                                capture_output=True, timeout=60)
             self.assertEqual(r.returncode, 0, r)
-            snippets = xclip_read(xvfb.display)
+            # A new display's clipboard holds nothing until the tool has it.
+            snippets = xclip_read_new(xvfb.display, None)
         self.assertEqual(len(sizes(snippets)), len(paths))
         page = page_folder / "page.html"
         page.write_bytes(b"<!doctype html><meta charset=utf-8><body>\r\n" +

@@ -13,7 +13,8 @@ import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from harness import WESTERN, Xvfb, env_path, linux_env, xclip_read, xclip_write
+from harness import (WESTERN, Xvfb, env_path, linux_env, xclip_mark,
+                     xclip_read, xclip_read_new, xclip_write)
 from pictures import copy_fixtures, fixtures
 from settings_file import entries
 
@@ -170,13 +171,14 @@ class InstallTreeTest(unittest.TestCase):
 
     def test_nautilus_script_passes_the_selection_on(self):
         archive = self.make("site/files/a b.zip", b"12")
+        mark = xclip_mark(self.xvfb.display)
         r = subprocess.run(
             [str(self.prefix / "share/tagclip/nautilus/tagclip"), str(archive),
              str(archive)], env=self.env(), cwd=archive.parent,
             capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
         snippet = HREF.format("files", "a b.zip", "a b.zip", "2") + "\r\n"
-        self.assertEqual(xclip_read(self.xvfb.display),
+        self.assertEqual(xclip_read_new(self.xvfb.display, mark),
                          (snippet * 2).encode())
 
     def test_manual_page_renders_and_tells_what_a_user_needs(self):
@@ -204,10 +206,11 @@ class InstallTreeTest(unittest.TestCase):
         ini = self.config / "tagclip.ini"
         shutil.copy(example, ini)
         pdf = self.make("site/docs/guide.pdf", b"%PDF")
+        mark = xclip_mark(self.xvfb.display)
         r = subprocess.run(["tagclip", str(pdf)], env=self.env(),
                            capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
-        self.assertEqual(xclip_read(self.xvfb.display),
+        self.assertEqual(xclip_read_new(self.xvfb.display, mark),
                          (HREF.format("docs", "guide.pdf", "guide.pdf", "4") +
                           "\r\n").encode())
         remarks = [line for line in example.read_text().splitlines()

@@ -6,7 +6,8 @@ import subprocess
 import unittest
 
 from harness import (JA, WESTERN, WineProgramTestCase, linux_env,
-                     linux_program, windows_path, xclip_read)
+                     linux_program, windows_path, xclip_mark,
+                     xclip_read_new)
 from pictures import SETTINGS, copy_fixtures, fixtures, sizes
 
 
@@ -33,9 +34,10 @@ class WineImagingTest(WineProgramTestCase):
         linux_copy.chmod(0o755)
         (linux_copy.parent / "tagclip.ini").write_bytes(SETTINGS)
         display = self.wine.xvfb.display
+        mark = xclip_mark(display)
         subprocess.run([str(linux_copy), *map(str, paths)], check=True,
                        env=linux_env(display), timeout=60)
-        self.assertEqual(xclip_read(display), clipboard)
+        self.assertEqual(xclip_read_new(display, mark), clipboard)
 
     def test_a_cp932_path_with_0x5c_second_bytes(self):
         # 表 is 0x95 0x5C and ソ is 0x83 0x5C in CP932.
