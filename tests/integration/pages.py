@@ -53,10 +53,11 @@ JAPANESE = [
 WESTERN_NAMES = [("Pics", "café.png"), ("Übersicht", "naïve.png")]
 
 # The image kind for .png with a template that uses every form for pages:
-# a link around a picture at its CSS size, in double and single quotes.
+# a link around a picture at its CSS size, in double and single quotes, some
+# placeholders in small letters.
 IMG_TEMPLATE = (
     '<figure><a href="#DIR1_URL#/#NAME_URL#" title="#NAME_HTML#">'
-    "<img src='#DIR1_URL#/#NAME_URL#' alt='#NAME_NO_EXT_HTML#' "
+    "<img src='#dir1_url#/#Name_Url#' alt='#name_no_ext_html#' "
     "width=#WIDTH_CSS# height=#HEIGHT_CSS#></a>"
     "<figcaption>#DIR1_HTML#/#NAME_HTML# (#SIZE_READABLE#, #WIDTH#x#HEIGHT#)"
     "</figcaption></figure>")
@@ -65,9 +66,6 @@ INNER_TEMPLATE = (
     '<figure><a href="#NAME_URL#" title="#NAME_HTML#">'
     '<img src="#NAME_URL#" alt="#NAME_NO_EXT_HTML#" '
     "width=#WIDTH_CSS# height=#HEIGHT_CSS#></a></figure>")
-# A download link in the download-link kind's template, for the same files.
-HREF_TEMPLATE = ('<p><a href="#DIR1_URL#/#NAME_URL#">#NAME_HTML#</a> '
-                 "#SIZE_READABLE# (#SIZE# bytes)")
 
 
 def settings(template, encoding):
