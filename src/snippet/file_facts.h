@@ -43,8 +43,8 @@ std::string FormatByteCount(std::optional<std::uint64_t> count,
 std::string FormatReadableSize(std::optional<std::uint64_t> count,
                                std::string_view decimal_separator);
 
-// Everything a template can show of one accepted file, the forms made for
-// pages aside (see snippet/page_text.h).
+// Everything a template can show of one accepted file; the forms for pages
+// are made from these (snippet/page_text.h).
 struct FileFacts {
   std::string name;                    // #NAME#
   std::string name_without_extension;  // #NAME_NO_EXT#

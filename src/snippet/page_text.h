@@ -10,18 +10,16 @@
 
 namespace tagclip::snippet {
 
-// Appends `value` as one segment of a relative URL: every byte that would end,
-// cut or change the URL (control bytes, blank, '"', '#', '%', '&', '\'', ':',
-// '<',
-// '>', '?', '\\', '`', DEL) as "%XX"; every other byte as it is, so that the
-// page's own charset reads a CP932 or UTF-8 name. The second byte of a
-// double-byte character is part of its character and stays.
+// Appends `value` as one segment of a relative URL: every byte that would
+// end, cut or change the URL (control bytes, blank, '"', '#', '%', '&', '\'',
+// ':', '<', '>', '?', '\\', '`', DEL) as "%XX"; every other byte as it is,
+// so that the page's own charset reads a CP932 or UTF-8 name. The second byte
+// of a double-byte character is part of its character and stays.
 void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
                       std::string& out);
 
-// Appends `value` as HTML text, in an element or a quoted attribute: '&', '<',
-// '>',
-// '"' and '\'' as character references, every other byte, and every
+// Appends `value` as HTML text, in an element or a quoted attribute: '&',
+// '<', '>', '"' and '\'' as character references; every other byte, and every
 // double-byte character, as it is.
 void AppendHtmlText(std::string_view value, const text::CodePage& cp,
                     std::string& out);
