@@ -73,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const text::CodePage cp = cp932 ? text::CodePage::Cp932() : text::CodePage();
   const snippet::PathRules path_rules{windows ? "\\:" : "/", cp};
-  const snippet::TemplateRules rules{cp, text::UpperCaseAscii};
+  const snippet::TemplateRules rules{cp, text::UpperCaseAscii,
+                                     std::string(decimal)};
 
-  snippet::FileFacts facts = snippet::TakeFileFacts(
-      path, file_size, path_rules, snippet::NumberRules{group, decimal});
+  snippet::FileFacts facts =
+      snippet::TakeFileFacts(path, file_size, path_rules, group);
   CheckSizeText(file_size, group, facts.size);
   // The name is the path's end, its extension cut off its own end.
   CHECK(std::string_view(path).ends_with(facts.name));
@@ -94,13 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // real values in the stand-ins' places.
   const std::string mark = DensityMark(facts.name_without_extension, cp);
   snippet::FileFacts marked = facts;
+  // The readable size is made of the byte count, which stays: it shows
+  // alike in both.
   const std::string* real[] = {&facts.name, &facts.name_without_extension,
-                               &facts.size, &facts.readable_size,
-                               &facts.dir1, &facts.dir2};
+                               &facts.size, &facts.dir1, &facts.dir2};
   std::string* stand_in[] = {&marked.name, &marked.name_without_extension,
-                             &marked.size, &marked.readable_size,
-                             &marked.dir1, &marked.dir2};
-  for (int i = 0; i < 6; ++i) *stand_in[i] = Marker(i);
+                             &marked.size, &marked.dir1, &marked.dir2};
+  for (int i = 0; i < 5; ++i) *stand_in[i] = Marker(i);
   marked.name_without_extension += mark;
   const std::string skeleton = compiled.Expand(marked);
 
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     CHECK(i + 1 < skeleton.size());
     const int which = skeleton[i + 1] - '0';
-    CHECK(which >= 0 && which < 6);
+    CHECK(which >= 0 && which < 5);
     std::string_view rest = std::string_view(skeleton).substr(i + 2);
     std::string tail = "~" + std::string(which == 1 ? mark : "");
     const std::string& value = *real[which];
@@ -120,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       expected += value;
       i += 3 + tail.size();
     } else if (rest.starts_with("%26" + tail)) {
-      expected += snippet::UrlSegment(value, cp);
+      snippet::AppendUrlSegment(value, cp, expected);
       i += 5 + tail.size();
     } else if (rest.starts_with("&amp;" + tail)) {
-      expected += snippet::HtmlText(value, cp);
+      snippet::AppendHtmlText(value, cp, expected);
       i += 7 + tail.size();
     } else {
       CHECK(!"a stand-in in none of its forms");
