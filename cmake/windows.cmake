@@ -23,7 +23,7 @@ else()
 endif()
 
 add_executable(tagclipw WIN32 src/driver/main.cpp)
-target_link_libraries(tagclipw PRIVATE tagclip_core tagclip_platform)
+target_link_libraries(tagclipw PRIVATE tagclip_program)
 foreach(program tagclip tagclipw)
   target_sources(${program} PRIVATE ${tagclip_resources}/tagclip.rc)
   target_include_directories(${program} PRIVATE

@@ -22,15 +22,11 @@ std::string JoinSnippets(const std::vector<std::string>& snippets) {
 void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
                              platform::Clipboard& clipboard,
                              const platform::Locale& locale) {
-  switch (clipboard.PutText(JoinSnippets(snippets))) {
-    case platform::ClipboardResult::kDone:
-      return;
-    case platform::ClipboardResult::kNoMemory:
-      throw std::bad_alloc();
-    case platform::ClipboardResult::kCannotOpen:
-    case platform::ClipboardResult::kRefused:
-      break;
-  }
+  base::Status put = clipboard.PutText(JoinSnippets(snippets));
+  if (put) return;
+  if (put.out_of_memory()) throw std::bad_alloc();
+  // Whatever kept the text off the clipboard, the user is told the one thing
+  // that matters: it could not be had.
   throw Failure("Exception", locale.FromCp932(kClipboardMessageCp932));
 }
 

@@ -19,7 +19,8 @@ inline constexpr char kClipboardMessageCp932[] =
 std::string JoinSnippets(const std::vector<std::string>& snippets);
 
 // Hands the joined text to the clipboard; a clipboard that cannot be had, or
-// refuses the text, raises Failure ("Exception", the message above).
+// refuses the text, raises Failure ("Exception", the message above), and
+// exhausted memory std::bad_alloc.
 void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
                              platform::Clipboard& clipboard,
                              const platform::Locale& locale);

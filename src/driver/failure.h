@@ -12,20 +12,18 @@ class Failure : public std::runtime_error {
  public:
   // `class_name` names the kind of failure in the report ("Exception");
   // `message` is in the ANSI code page.
-  [[gnu::noinline]] Failure(std::string class_name, std::string message)
+  [[gnu::noinline]] Failure(std::string class_name, const std::string& message)
       : std::runtime_error(message),
         class_name_(std::move(class_name)),
-        message_(std::move(message)),
         address_(__builtin_return_address(0)) {}
 
   const std::string& class_name() const { return class_name_; }
-  const std::string& message() const { return message_; }
+  std::string message() const { return what(); }
   // Where in the program the failure was raised.
   const void* address() const { return address_; }
 
  private:
   std::string class_name_;
-  std::string message_;
   const void* address_;
 };
 

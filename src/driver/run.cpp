@@ -3,6 +3,7 @@
 #include "driver/run.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -21,6 +22,8 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const platform::Locale& locale = platform.locale;
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
+  const snippet::NumberRules number_rules{locale.GroupSeparator(),
+                                          locale.DecimalSeparator()};
   const snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); }};
   // The templates stay the same for the whole run: taken apart once.
@@ -29,11 +32,11 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
   std::vector<std::string> snippets;
   for (const std::string& path : platform.command_line.Arguments()) {
-    std::optional<platform::FileStatus> status = platform.files.Stat(path);
+    base::Result<platform::FileStatus> status = platform.files.Stat(path);
     if (!status || !status->is_regular_file) continue;
 
-    snippet::FileFacts facts = snippet::TakeFileFacts(
-        path, status->size, path_rules, locale.GroupSeparator());
+    snippet::FileFacts facts =
+        snippet::TakeFileFacts(path, status->size, path_rules, number_rules);
     const snippet::Template* chosen = nullptr;
     switch (snippet::FindKind(snippet::PathExtension(path, path_rules),
                               settings.href_extensions, settings.img_extensions,
@@ -57,12 +60,14 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   return snippets;
 }
 
-void Report(platform::Console& console, std::string_view class_name,
-            const void* address, std::string_view message) {
+void Report(platform::Console& console, const platform::Process* process,
+            std::string_view class_name, const void* address,
+            std::string_view message) {
   std::string_view line_break = console.LineBreak();
-  console.WriteOut(FormatFailureReport(class_name, console.ModuleName(),
-                                       console.ModuleOffset(address), message,
-                                       line_break));
+  std::string module = process ? process->ModuleName() : "tagclip";
+  std::uintptr_t offset = process ? process->ModuleOffset(address) : 0;
+  console.WriteOut(
+      FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
 }
 
@@ -84,6 +89,27 @@ std::string FormatFailureReport(std::string_view class_name,
   return report;
 }
 
+int ReportFailure(platform::Console* console, const platform::Process* process,
+                  std::exception_ptr failure) {
+  if (console == nullptr) return 1;  // nowhere to tell it
+  try {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Failure& f) {
+      Report(*console, process, f.class_name(), f.address(), f.message());
+    } catch (const std::bad_alloc&) {
+      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory");
+    } catch (const std::exception& e) {
+      Report(*console, process, "Exception", nullptr, e.what());
+    } catch (...) {
+      Report(*console, process, "Exception", nullptr, "Unknown failure");
+    }
+  } catch (...) {
+    // The report itself ran out of memory: the exit code still tells.
+  }
+  return 1;
+}
+
 int Run(platform::Platform& platform) {
   try {
     const settings::Settings settings = settings::LoadSettings(platform);
@@ -91,13 +117,10 @@ int Run(platform::Platform& platform) {
     if (!snippets.empty())
       CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale);
     return 0;
-  } catch (const Failure& failure) {
-    Report(platform.console, failure.class_name(), failure.address(),
-           failure.message());
-  } catch (const std::bad_alloc&) {
-    Report(platform.console, "EOutOfMemory", nullptr, "Out of memory");
+  } catch (...) {
+    return ReportFailure(&platform.console, &platform.process,
+                         std::current_exception());
   }
-  return 1;
 }
 
 }  // namespace tagclip::driver

@@ -1,6 +1,7 @@
 // The program's main sequence over the platform's services (portable).
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ namespace tagclip::driver {
 // after a normal run, 1 after a failure that nothing caught, which is
 // reported on the console.
 int Run(platform::Platform& platform);
+
+// Reports a failure that nothing caught, whatever its type, on `console`
+// (none when it could not be made) and returns the exit code 1. `process`
+// names the module; without it the report says "tagclip".
+int ReportFailure(platform::Console* console, const platform::Process* process,
+                  std::exception_ptr failure);
 
 // "Exception <class> in module <module> at <address>." line break,
 // "<message>[.]" line break.

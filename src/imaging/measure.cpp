@@ -7,9 +7,10 @@ namespace tagclip::imaging {
 
 ImageSize MeasureImage(const std::string& path, const platform::Files& files) {
   try {
-    std::unique_ptr<platform::ReadableFile> file = files.OpenForReading(path);
+    auto file = files.OpenForReading(path);
+    // A file that cannot be opened is measured as no picture.
     if (!file) return {};
-    return ReadPictureSize(*file);
+    return ReadPictureSize(**file);
   } catch (const std::bad_alloc&) {
     // A picture that cannot be measured only gives 0 and 0.
     return {};

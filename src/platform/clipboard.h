@@ -4,14 +4,9 @@
 #include <memory>
 #include <string>
 
-namespace tagclip::platform {
+#include "base/status.h"
 
-enum class ClipboardResult {
-  kDone,
-  kCannotOpen,  // another program holds it, or there is no clipboard to be had
-  kRefused,     // it was opened but did not take the text
-  kNoMemory,
-};
+namespace tagclip::platform {
 
 class Clipboard {
  public:
@@ -19,9 +14,10 @@ class Clipboard {
   // Tells that a hand-off will follow, so that the clipboard can be made
   // ready meanwhile; PutText works without it too.
   virtual void Prepare() {}
-  // Replaces the clipboard's whole content with `text` as plain text. On any
-  // result but kDone before the hand-over, the clipboard keeps what it held.
-  virtual ClipboardResult PutText(const std::string& text) = 0;
+  // Replaces the clipboard's whole content with `text` as plain text. After
+  // a failure the clipboard keeps what it held: another program holds it,
+  // there is none to be had, it refused the text, or memory ran out.
+  virtual base::Status PutText(const std::string& text) = 0;
 };
 
 std::unique_ptr<Clipboard> MakeClipboard();

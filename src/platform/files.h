@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace tagclip::platform {
 
 struct FileStatus {
@@ -34,13 +36,14 @@ class ReadableFile {
 class Files {
  public:
   virtual ~Files() = default;
-  // Nothing when no entry exists at `path`.
-  virtual std::optional<FileStatus> Stat(const std::string& path) const = 0;
-  // Nothing when `path` cannot be opened for reading. Meant for a path that
+  // Fails when no entry can be found at `path` (it is missing, or a folder on
+  // the way cannot be searched).
+  virtual base::Result<FileStatus> Stat(const std::string& path) const = 0;
+  // Fails when `path` cannot be opened for reading. Meant for a path that
   // the existence test found to be a plain file; should something else have
   // taken its place since, reading it never waits. Others may go on writing,
   // renaming or deleting the file meanwhile.
-  virtual std::unique_ptr<ReadableFile> OpenForReading(
+  virtual base::Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::string& path) const = 0;
   // Separators of a path, the folder separator first ("\\:" or "/").
   virtual std::string_view PathSeparators() const = 0;

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 
 namespace tagclip::platform {
@@ -17,6 +18,7 @@ struct Platform {
   const Locale& locale;
   Clipboard& clipboard;
   Console& console;
+  const Process& process;
   Profiles& profiles;
 };
 

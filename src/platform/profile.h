@@ -5,14 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "platform/locale.h"
 
 namespace tagclip::platform {
 
 // One profile file, open from its making to its end. Making it touches no
-// file; the end (the destructor) flushes what was written and never fails.
+// file.
 class ProfileFile {
  public:
+  // What the end of the writing did to the file.
+  enum class Flushed { kUnchanged, kWritten };
+
+  // Flushes what was written and not flushed yet; its outcome is lost.
   virtual ~ProfileFile() = default;
   // The stored value of `key` in `section`, whole however long; `fallback`
   // when the file, the section or the key is missing or the file cannot be
@@ -20,16 +25,17 @@ class ProfileFile {
   virtual std::string Read(const std::string& section, const std::string& key,
                            const std::string& fallback) = 0;
   // Sets the value of `key` in `section`, making the file, the section or the
-  // entry when missing. False when the system refuses the write.
-  virtual bool Write(const std::string& section, const std::string& key,
-                     const std::string& value) = 0;
+  // entry when missing. Fails when the system refuses the write.
+  virtual base::Status Write(const std::string& section, const std::string& key,
+                             const std::string& value) = 0;
+  // Makes the writes so far reach the file. A failure leaves the old file
+  // whole.
+  virtual base::Result<Flushed> Flush() = 0;
 };
 
 class Profiles {
  public:
   virtual ~Profiles() = default;
-  // The running executable's full path, read whole however long.
-  virtual std::string ExecutablePath() const = 0;
   // Where the settings file is kept, given the path it has beside the
   // executable.
   virtual std::string Locate(const std::string& beside_executable) const = 0;

@@ -2,8 +2,8 @@
 // back to it with its help sections (portable).
 #include "settings/settings.h"
 
-#include <exception>
 #include <memory>
+#include <new>
 
 #include "platform/profile.h"
 
@@ -47,17 +47,30 @@ constexpr HelpEntry kHelp[] = {
 };
 
 // The settings as they stand, then the help texts; the first write the
-// system refuses ends the writing.
-void WriteBack(platform::ProfileFile& file, const Settings& s,
-               const platform::Locale& locale) {
-  if (!file.Write("href", "Extention", s.href_extensions)) return;
-  if (!file.Write("href", "Template", s.href_template)) return;
-  if (!file.Write("img", "Extention", s.img_extensions)) return;
-  if (!file.Write("img", "Template", s.img_template)) return;
-  for (const HelpEntry& entry : kHelp)
-    if (!file.Write(entry.section, locale.FromCp932(entry.key),
-                    locale.FromCp932(entry.value)))
-      return;
+// system refuses ends the writing, and its failure is the outcome.
+base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
+                       const platform::Locale& locale) {
+  const struct {
+    const char* section;
+    const char* key;
+    const std::string& value;
+  } entries[] = {
+      {"href", "Extention", s.href_extensions},
+      {"href", "Template", s.href_template},
+      {"img", "Extention", s.img_extensions},
+      {"img", "Template", s.img_template},
+  };
+  for (const auto& entry : entries) {
+    if (base::Status w = file.Write(entry.section, entry.key, entry.value); !w)
+      return w;
+  }
+  for (const HelpEntry& entry : kHelp) {
+    if (base::Status w = file.Write(entry.section, locale.FromCp932(entry.key),
+                                    locale.FromCp932(entry.value));
+        !w)
+      return w;
+  }
+  return {};
 }
 
 }  // namespace
@@ -78,9 +91,12 @@ Settings LoadSettings(platform::Platform& platform) {
   Settings s;
   const text::CodePage& cp = platform.locale.CodePage();
   try {
+    // A program whose own path the system cannot tell keeps its settings
+    // where a program of that name beside no folder would.
+    const std::string executable =
+        platform.process.ExecutablePath().value_or(kProgramName);
     const std::string path = platform.profiles.Locate(
-        SettingsFilePath(platform.profiles.ExecutablePath(),
-                         platform.files.PathSeparators(), cp));
+        SettingsFilePath(executable, platform.files.PathSeparators(), cp));
     std::unique_ptr<platform::ProfileFile> file = platform.profiles.Open(path);
     // Each setting takes its value as soon as it is read, so that a failure
     // later leaves it in force.
@@ -90,10 +106,12 @@ Settings LoadSettings(platform::Platform& platform) {
     s.img_extensions = text::LowerCaseAscii(
         file->Read("img", "Extention", s.img_extensions), cp);
     s.img_template = file->Read("img", "Template", s.img_template);
-    WriteBack(*file, s, platform.locale);
-  } catch (const std::exception&) {
-    // Nothing that goes wrong here stops the run; exhausted memory included,
-    // the settings not yet read keep their defaults.
+    // A settings file that cannot be written is used as it is: neither a
+    // refused write nor a failed flush stops the run.
+    if (WriteBack(*file, s, platform.locale)) (void)file->Flush();
+  } catch (const std::bad_alloc&) {
+    // Exhausted memory does not stop the run either: the settings not yet
+    // read keep their defaults.
   }
   return s;
 }

@@ -10,6 +10,9 @@
 
 namespace tagclip::settings {
 
+// The name the settings file takes when the executable's path is unknown.
+inline constexpr char kProgramName[] = "tagclip";
+
 struct Settings {
   std::string href_extensions = ".zip;.lzh;";
   std::string href_template =

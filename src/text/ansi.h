@@ -16,7 +16,6 @@ namespace tagclip::text {
 class CodePage {
  public:
   CodePage() = default;
-  static CodePage SingleByte() { return CodePage(); }
   // CP932 (Shift_JIS): lead bytes 0x81 to 0x9F and 0xE0 to 0xFC.
   static CodePage Cp932();
 

@@ -34,18 +34,20 @@ class FakeFiles final : public platform::Files {
   }
   std::map<std::string, std::string> contents;
 
-  std::optional<platform::FileStatus> Stat(
+  // The error numbers are POSIX's (ENOENT).
+  base::Result<platform::FileStatus> Stat(
       const std::string& path) const override {
     asked.push_back(path);
     auto it = entries.find(path);
-    if (it == entries.end()) return std::nullopt;
+    if (it == entries.end()) return base::Status::Failed(2);
     return it->second;
   }
-  std::unique_ptr<platform::ReadableFile> OpenForReading(
+  base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
       const std::string& path) const override {
     auto it = contents.find(path);
-    if (it == contents.end()) return nullptr;
-    return std::make_unique<imaging::MemoryFile>(it->second);
+    if (it == contents.end()) return base::Status::Failed(2);
+    return std::unique_ptr<platform::ReadableFile>(
+        std::make_unique<imaging::MemoryFile>(it->second));
   }
   std::string_view PathSeparators() const override { return "\\:"; }
 };
@@ -53,10 +55,14 @@ class FakeFiles final : public platform::Files {
 class FakeLocale final : public platform::Locale {
  public:
   text::CodePage code_page = text::CodePage::Cp932();
-  char group_separator = ',';
+  std::string group_separator = ",";
+  std::string decimal_separator = ".";
 
   const text::CodePage& CodePage() const override { return code_page; }
-  char GroupSeparator() const override { return group_separator; }
+  const std::string& GroupSeparator() const override { return group_separator; }
+  const std::string& DecimalSeparator() const override {
+    return decimal_separator;
+  }
   void UpperCase(std::string& bytes) const override {
     text::UpperCaseAscii(bytes);
   }
@@ -70,12 +76,12 @@ class FakeClipboard final : public platform::Clipboard {
   std::string text = "before";
   int calls = 0;
   int prepared = 0;
-  platform::ClipboardResult result = platform::ClipboardResult::kDone;
+  base::Status result;
 
   void Prepare() override { ++prepared; }
-  platform::ClipboardResult PutText(const std::string& t) override {
+  base::Status PutText(const std::string& t) override {
     ++calls;
-    if (result == platform::ClipboardResult::kDone) text = t;
+    if (result) text = t;
     return result;
   }
 };
@@ -84,10 +90,19 @@ class FakeConsole final : public platform::Console {
  public:
   std::vector<std::string> writes;
 
-  std::string ModuleName() const override { return "tagclip.exe"; }
-  std::uintptr_t ModuleOffset(const void*) const override { return 0x1234ab; }
   std::string_view LineBreak() const override { return "\r\n"; }
   void WriteOut(std::string_view bytes) override { writes.emplace_back(bytes); }
+};
+
+class FakeProcess final : public platform::Process {
+ public:
+  base::Result<std::string> executable = std::string("D:\\Tools\\tagclip.exe");
+
+  base::Result<std::string> ExecutablePath() const override {
+    return executable;
+  }
+  std::string ModuleName() const override { return "tagclip.exe"; }
+  std::uintptr_t ModuleOffset(const void*) const override { return 0x1234ab; }
 };
 
 // Settings files by path, held as text; a write is refused once
@@ -96,11 +111,9 @@ class FakeProfiles final : public platform::Profiles {
  public:
   explicit FakeProfiles(const text::CodePage& cp) : code_page_(cp) {}
 
-  std::string executable = "D:\\Tools\\tagclip.exe";
   std::map<std::string, std::string> files;
   int writes_left = 1000;
 
-  std::string ExecutablePath() const override { return executable; }
   std::string Locate(const std::string& beside) const override {
     return beside;
   }
@@ -117,13 +130,17 @@ class FakeProfiles final : public platform::Profiles {
                      const std::string& fallback) override {
       return Text().Get(section, key).value_or(fallback);
     }
-    bool Write(const std::string& section, const std::string& key,
-               const std::string& value) override {
-      if (owner_.writes_left-- <= 0) return false;
+    base::Status Write(const std::string& section, const std::string& key,
+                       const std::string& value) override {
+      if (owner_.writes_left-- <= 0) return base::Status::Failed(13);  // EACCES
       base::ProfileText text = Text();
       text.Set(section, key, value);
       owner_.files[path_] = text.Bytes();
-      return true;
+      written_ = true;
+      return {};
+    }
+    base::Result<Flushed> Flush() override {
+      return written_ ? Flushed::kWritten : Flushed::kUnchanged;
     }
 
    private:
@@ -134,6 +151,7 @@ class FakeProfiles final : public platform::Profiles {
     }
     FakeProfiles& owner_;
     std::string path_;
+    bool written_ = false;
   };
 
   const text::CodePage& code_page_;
@@ -146,9 +164,10 @@ struct FakePlatform {
   FakeLocale locale;
   FakeClipboard clipboard;
   FakeConsole console;
+  FakeProcess process;
   FakeProfiles profiles{locale.code_page};
-  platform::Platform platform{command_line, files,   locale,
-                              clipboard,    console, profiles};
+  platform::Platform platform{command_line, files,   locale,  clipboard,
+                              console,      process, profiles};
 };
 
 }  // namespace tagclip::fakes

@@ -82,6 +82,26 @@ class LinuxSettingsTest(LinuxProgramTestCase):
                 self.assertTrue((self.config / name).exists())
                 self.assertFalse(beside.exists())
 
+    def test_a_program_without_its_own_path_keeps_its_settings_name(self):
+        # Deleted while it runs (an update), or /proc not mounted: the
+        # settings file still carries the program's name.
+        shim = os.environ["TAGCLIP_SHIM_LIB"]
+        beside = self.exe.parent / "tagclip.ini"
+        for mode, where in (("deleted", self.ini), ("noproc", beside)):
+            with self.subTest(mode=mode):
+                shutil.rmtree(self.config, ignore_errors=True)
+                if not self.exe.exists():
+                    self.install("bin/tagclip")
+                if mode == "noproc":
+                    beside.write_bytes(b"")
+                self.run_tagclip(TAGCLIP_SHIM=mode, LD_PRELOAD=shim)
+                self.assertEqual(where.read_bytes(),
+                                 first_run_file("utf-8", "\n"))
+                names = set(os.listdir(self.exe.parent))
+                if self.config.exists():
+                    names |= set(os.listdir(self.config))
+                self.assertEqual(names - {"tagclip"}, {"tagclip.ini"})
+
     def test_read_values_are_written_back_and_the_rest_kept(self):
         before = ("; my settings\r\n"
                   "\r\n"

@@ -58,8 +58,9 @@ TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
 }
 
 TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
-  for (auto result : {platform::ClipboardResult::kCannotOpen,
-                      platform::ClipboardResult::kRefused}) {
+  // Held by another program, no display, refused: the error numbers differ.
+  for (auto result : {base::Status::Failed(5), base::Status::Failed(6),
+                      base::Status::Failed(0)}) {
     fake.console.writes.clear();
     fake.clipboard.result = result;
     EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 1);
@@ -73,11 +74,62 @@ TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
 }
 
 TEST_F(DriverTest, ExhaustedMemoryIsReported) {
-  fake.clipboard.result = platform::ClipboardResult::kNoMemory;
+  fake.clipboard.result = base::Status::Failed(12, /*out_of_memory=*/true);
   EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 1);
   ASSERT_EQ(fake.console.writes.size(), 2u);
   EXPECT_THAT(fake.console.writes[0],
               ::testing::StartsWith("Exception EOutOfMemory in module "));
+}
+
+// A file system that fails in a way the program never raises itself.
+template <typename Thrown>
+class ThrowingFiles final : public platform::Files {
+ public:
+  explicit ThrowingFiles(Thrown thrown) : thrown_(thrown) {}
+  base::Result<platform::FileStatus> Stat(const std::string&) const override {
+    throw thrown_;
+  }
+  base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
+      const std::string&) const override {
+    throw thrown_;
+  }
+  std::string_view PathSeparators() const override { return "\\:"; }
+
+ private:
+  Thrown thrown_;
+};
+
+template <typename Thrown>
+std::vector<std::string> ReportOf(Thrown thrown) {
+  fakes::FakePlatform fake;
+  ThrowingFiles<Thrown> files(thrown);
+  platform::Platform platform{fake.command_line, files,        fake.locale,
+                              fake.clipboard,    fake.console, fake.process,
+                              fake.profiles};
+  fake.command_line.arguments = {"D:\\a.zip"};
+  EXPECT_EQ(driver::Run(platform), 1);
+  EXPECT_EQ(fake.clipboard.text, "before");
+  return fake.console.writes;
+}
+
+TEST(FailureReport, AnyFailureThatEscapesIsReportedWithExitCode1) {
+  EXPECT_THAT(ReportOf(std::runtime_error("broken")),
+              ElementsAre("Exception Exception in module tagclip.exe at "
+                          "001234AB.\r\nbroken.\r\n",
+                          "\r\n"));
+  EXPECT_THAT(ReportOf(42),
+              ElementsAre("Exception Exception in module tagclip.exe at "
+                          "001234AB.\r\nUnknown failure.\r\n",
+                          "\r\n"));
+  EXPECT_THAT(
+      ReportOf(std::bad_alloc()),
+      ElementsAre(::testing::StartsWith("Exception EOutOfMemory "), "\r\n"));
+}
+
+TEST(FailureReport, WithoutAConsoleOnlyTheExitCodeTells) {
+  EXPECT_EQ(ReportFailure(nullptr, nullptr,
+                          std::make_exception_ptr(std::bad_alloc())),
+            1);
 }
 
 TEST(FailureReport, AddsAFullStopOnlyWhereMissing) {

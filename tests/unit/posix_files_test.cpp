@@ -41,17 +41,17 @@ class PosixFilesTest : public ::testing::Test {
 TEST_F(PosixFilesTest, MeasuresAPicture) {
   std::string path = CopyFixture("png-rgb.png");
   EXPECT_EQ(MeasureImage(path, *files_), (ImageSize{45, 27}));
-  std::unique_ptr<platform::ReadableFile> file = files_->OpenForReading(path);
-  ASSERT_NE(file, nullptr);
+  auto file = files_->OpenForReading(path);
+  ASSERT_TRUE(file.ok());
   char bytes[8];
-  EXPECT_EQ(file->ReadAt(1, bytes, 3), 3u);
+  EXPECT_EQ((*file)->ReadAt(1, bytes, 3), 3u);
   EXPECT_EQ(std::string(bytes, 3), "PNG");
-  EXPECT_EQ(file->ReadAt(1 << 20, bytes, 8), 0u);
+  EXPECT_EQ((*file)->ReadAt(1 << 20, bytes, 8), 0u);
 }
 
 TEST_F(PosixFilesTest, APictureDeletedAfterTheExistenceTestGivesNothing) {
   std::string path = CopyFixture("jpeg-baseline.jpg");
-  ASSERT_TRUE(files_->Stat(path).has_value());
+  ASSERT_TRUE(files_->Stat(path).ok());
   ASSERT_EQ(::unlink(path.c_str()), 0);
   EXPECT_EQ(MeasureImage(path, *files_), ImageSize{});
 }
@@ -63,8 +63,9 @@ TEST_F(PosixFilesTest, WhatIsNoPlainFileGivesNothingAndNeverWaits) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(MeasureImage(fifo, *files_), ImageSize{});
   EXPECT_EQ(MeasureImage(dir_, *files_), ImageSize{});
-  EXPECT_EQ(files_->OpenForReading(dir_ + "/none.png"), nullptr);
-  EXPECT_EQ(files_->OpenForReading(""), nullptr);
+  EXPECT_EQ(files_->OpenForReading(dir_ + "/none.png").status().error(),
+            ENOENT);
+  EXPECT_EQ(files_->OpenForReading("").status().error(), ENOENT);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace tagclip::base {
 namespace {
 
 const text::CodePage kCp932 = text::CodePage::Cp932();
-const text::CodePage kSingle = text::CodePage::SingleByte();
+const text::CodePage kSingle = text::CodePage();
 
 struct GetCase {
   const char* name;

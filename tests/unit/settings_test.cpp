@@ -55,6 +55,14 @@ class LoadSettingsTest : public testing::Test {
   fakes::FakeProfiles& profiles = fake.profiles;
 };
 
+TEST_F(LoadSettingsTest,
+       AnExecutableOfUnknownPathKeepsItsSettingsUnderTheName) {
+  fake.process.executable = base::Status::Failed(2);
+  Run();
+  EXPECT_EQ(profiles.files.count("tagclip.ini"), 1u);
+  EXPECT_EQ(profiles.files.count(kIni), 0u);
+}
+
 TEST_F(LoadSettingsTest, FirstRunKeepsDefaultsAndWritesEveryEntry) {
   Settings s = Run();
   Settings defaults;

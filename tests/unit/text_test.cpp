@@ -10,7 +10,7 @@ TEST(LowerCaseAscii, KeepsSecondBytesOfDoubleByteCharacters) {
   // 0x83 0x41 is a CP932 character whose second byte is the code of "A".
   EXPECT_EQ(LowerCaseAscii(".ZIP;\x83\x41;.Lzh", CodePage::Cp932()),
             ".zip;\x83\x41;.lzh");
-  EXPECT_EQ(LowerCaseAscii("\x83\x41", CodePage::SingleByte()), "\x83\x61");
+  EXPECT_EQ(LowerCaseAscii("\x83\x41", CodePage()), "\x83\x61");
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ TEST(LastSeparator, NeverTakesTheSecondByteOfADoubleByteCharacter) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(LastSeparator(c.s, "\\", cp), c.found) << c.s;
-  EXPECT_EQ(LastSeparator("\x83\x5c", "\\", CodePage::SingleByte()), 2u);
+  EXPECT_EQ(LastSeparator("\x83\x5c", "\\", CodePage()), 2u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/posix/convert.h"
-#include "platform/posix/fd.h"
+#include "platform/posix/syscall.h"
 
 extern char** environ;
 
@@ -32,20 +32,19 @@ bool HasVariable(const char* name) {
 // the selection must not hold the caller's pipes open.
 class Tool {
  public:
-  enum class Start { kStarted, kNotFound, kFailed };
-
-  Start Spawn(const std::vector<const char*>& argv) {
+  // Starts the tool; ENOENT when it is not installed.
+  base::Status Spawn(const std::vector<const char*>& argv) {
     int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return Start::kFailed;
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return posix::LastError();
     Fd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
-    Fd null_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    if (null_fd.get() < 0) return Start::kFailed;
+    base::Result<Fd> null_fd = posix::Open("/dev/null", O_WRONLY);
+    if (!null_fd) return null_fd.status();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, read_end.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, null_fd->get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, null_fd->get(), STDERR_FILENO);
     // SIGPIPE is ignored in this process; an ignored signal is inherited.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -60,29 +59,23 @@ class Tool {
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
       pid_ = -1;
-      return rc == ENOENT ? Start::kNotFound : Start::kFailed;
+      return base::Status::Failed(rc, rc == ENOMEM);
     }
-    write_fd_ = write_end.Release();
-    return Start::kStarted;
+    write_end_ = std::move(write_end);
+    return {};
   }
 
-  // Hands `text` over; true when the tool took it and ended well.
-  bool Finish(const std::string& text) {
-    Fd write_end(write_fd_);
-    write_fd_ = -1;
-    bool written = true;
-    for (std::string_view rest = text; !rest.empty();) {
-      ssize_t n = ::write(write_end.get(), rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        written = false;
-        break;
-      }
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+  // Hands `text` over; fails unless the tool took it and ended well (a tool
+  // that ends otherwise gives ECHILD).
+  base::Status Finish(const std::string& text) {
+    Fd write_end = std::move(write_end_);
+    base::Status written = posix::WriteAll(write_end.get(), text);
     write_end.Close();
     int status = Wait();
-    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!written) return written;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return base::Status::Failed(ECHILD);
+    return {};
   }
 
   Tool() = default;
@@ -95,7 +88,6 @@ class Tool {
       ::kill(pid_, SIGTERM);
       Wait();
     }
-    if (write_fd_ >= 0) ::close(write_fd_);
   }
 
  private:
@@ -108,7 +100,7 @@ class Tool {
   }
 
   pid_t pid_ = -1;
-  int write_fd_ = -1;
+  Fd write_end_;
 };
 
 class PosixClipboard final : public Clipboard {
@@ -121,23 +113,23 @@ class PosixClipboard final : public Clipboard {
     if (!tool_) tool_ = StartTool();
   }
 
-  ClipboardResult PutText(const std::string& text) override {
+  base::Status PutText(const std::string& text) override {
     Prepare();
     std::unique_ptr<Tool> tool = std::move(tool_);
-    if (!tool) return ClipboardResult::kCannotOpen;
+    if (!tool) return started_;
     // Desktop clipboards carry UTF-8 text.
     std::string utf8 = text;
     if (std::string codeset = posix::LocaleCodeset(); codeset != "UTF-8") {
       if (auto converted = posix::Convert(text, codeset.c_str(), "UTF-8"))
         utf8 = *converted;
     }
-    return tool->Finish(utf8) ? ClipboardResult::kDone
-                              : ClipboardResult::kCannotOpen;
+    return tool->Finish(utf8);
   }
 
  private:
   // wl-copy on Wayland, else xclip or xsel on X11, the first one installed.
-  static std::unique_ptr<Tool> StartTool() {
+  // Without one, `started_` tells why.
+  std::unique_ptr<Tool> StartTool() {
     std::vector<std::vector<const char*>> tools;
     if (HasVariable("WAYLAND_DISPLAY"))
       tools.push_back(
@@ -146,21 +138,19 @@ class PosixClipboard final : public Clipboard {
       tools.push_back({"xclip", "-selection", "clipboard", "-in", nullptr});
       tools.push_back({"xsel", "--clipboard", "--input", nullptr});
     }
+    // No display at all: nothing to connect to.
+    started_ = base::Status::Failed(ENXIO);
     for (const auto& argv : tools) {
       auto tool = std::make_unique<Tool>();
-      switch (tool->Spawn(argv)) {
-        case Tool::Start::kStarted:
-          return tool;
-        case Tool::Start::kFailed:
-          return nullptr;
-        case Tool::Start::kNotFound:
-          break;
-      }
+      started_ = tool->Spawn(argv);
+      if (started_) return tool;
+      if (started_.error() != ENOENT) return nullptr;
     }
     return nullptr;
   }
 
   std::unique_ptr<Tool> tool_;
+  base::Status started_;
 };
 
 }  // namespace

@@ -2,14 +2,11 @@
 // (POSIX).
 #include "platform/files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <limits>
 
-#include "platform/posix/fd.h"
+#include "platform/posix/syscall.h"
 
 namespace tagclip::platform {
 namespace {
@@ -18,21 +15,16 @@ using posix::Fd;
 
 class PosixReadableFile final : public ReadableFile {
  public:
-  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  explicit PosixReadableFile(Fd fd) : fd_(std::move(fd)) {}
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer,
                      std::size_t n) override {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
       return 0;
-    std::size_t done = 0;
-    while (done < n) {
-      ssize_t got = ::pread(fd_.get(), static_cast<char*>(buffer) + done,
-                            n - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
+    // A failed read ends the picture's header early, which the reader takes
+    // for a damaged picture.
+    return posix::ReadAt(fd_.get(), buffer, n, static_cast<off_t>(offset))
+        .value_or(0);
   }
   // Not asked of the system: the reads tell where the file ends.
   std::optional<std::uint64_t> Size() const override { return std::nullopt; }
@@ -43,9 +35,10 @@ class PosixReadableFile final : public ReadableFile {
 
 class PosixFiles final : public Files {
  public:
-  std::optional<FileStatus> Stat(const std::string& path) const override {
+  base::Result<FileStatus> Stat(const std::string& path) const override {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (path.empty()) return base::Status::Failed(ENOENT);
+    if (::stat(path.c_str(), &st) != 0) return posix::LastError();
     FileStatus status;
     // Folders, FIFOs, sockets and devices are skipped: opening a FIFO could
     // block for ever.
@@ -55,18 +48,17 @@ class PosixFiles final : public Files {
     return status;
   }
 
-  std::unique_ptr<ReadableFile> OpenForReading(
+  base::Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::string& path) const override {
-    if (path.empty()) return nullptr;
+    if (path.empty()) return base::Status::Failed(ENOENT);
     // The existence test has found a plain file here. Should something else
     // have taken its place since, O_NONBLOCK keeps a FIFO from making the
     // open or a read wait, and reads from a FIFO or a folder fail; so no
     // second stat is paid for on every picture.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return nullptr;
-    auto file = std::make_unique<PosixReadableFile>(fd.get());
-    fd.Release();
-    return file;
+    base::Result<Fd> fd = posix::Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd) return fd.status();
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<PosixReadableFile>(std::move(*fd)));
   }
 
   std::string_view PathSeparators() const override { return "/"; }

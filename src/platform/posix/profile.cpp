@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "base/profile_text.h"
-#include "platform/posix/fd.h"
+#include "platform/posix/syscall.h"
 
 namespace tagclip::platform {
 namespace {
@@ -30,26 +30,13 @@ std::string BaseName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
-std::optional<std::string> ReadLink(const char* path) {
-  std::string target;
-  for (std::size_t size = 256;; size *= 2) {
-    target.resize(size);
-    ssize_t n = ::readlink(path, target.data(), size);
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < size) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
-    }
-  }
-}
-
 // The file a chain of symbolic links ends at, so that the file is replaced
 // and the links stay.
 std::string FollowLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::optional<std::string> target = ReadLink(path.c_str());
+    base::Result<std::string> target = posix::ReadLink(path);
     if (!target || target->empty()) break;
     path = (*target)[0] == '/' ? *target : Folder(path) + "/" + *target;
   }
@@ -57,22 +44,17 @@ std::string FollowLinks(std::string path) {
 }
 
 // Makes `folder` and the folders above it that are missing.
-bool MakeFolders(const std::string& folder) {
+base::Status MakeFolders(const std::string& folder) {
   struct stat st;
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (::stat(folder.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? base::Status() : base::Status::Failed(ENOTDIR);
   std::string parent = Folder(folder);
-  if (parent != folder && !MakeFolders(parent)) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  if (parent != folder) {
+    if (base::Status made = MakeFolders(parent); !made) return made;
   }
-  return true;
+  if (posix::System().mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+    return {};
+  return posix::LastError();
 }
 
 class PosixProfileFile final : public ProfileFile {
@@ -80,7 +62,8 @@ class PosixProfileFile final : public ProfileFile {
   PosixProfileFile(std::string path, const text::CodePage& code_page)
       : path_(std::move(path)), code_page_(code_page) {}
 
-  ~PosixProfileFile() override { Commit(); }
+  // The outcome is the caller's to ask through Flush(); here it is lost.
+  ~PosixProfileFile() override { Flush(); }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
@@ -89,11 +72,17 @@ class PosixProfileFile final : public ProfileFile {
     return value ? *value : fallback;
   }
 
-  bool Write(const std::string& section, const std::string& key,
-             const std::string& value) override {
+  // Writes go to the copy in memory; Flush() replaces the file.
+  base::Status Write(const std::string& section, const std::string& key,
+                     const std::string& value) override {
     Load();
     text_->Set(section, key, value);
-    return true;
+    return {};
+  }
+
+  base::Result<Flushed> Flush() override {
+    if (!flushed_) flushed_ = Commit();
+    return *flushed_;
   }
 
  private:
@@ -104,30 +93,25 @@ class PosixProfileFile final : public ProfileFile {
     target_ = FollowLinks(path_);
     std::string bytes;
     // Non-blocking, so that a FIFO put there cannot hang the run.
-    Fd fd(
-        ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    base::Result<Fd> fd =
+        posix::Open(target_, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat st;
-    if (fd.get() < 0) {
-      exists_ = errno != ENOENT;
+    if (!fd) {
+      exists_ = fd.status().error() != ENOENT;
       // A file that is there but cannot be read is left alone.
-      usable_ = !exists_;
-    } else if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      usable_ = false;
+      if (exists_) read_status_ = fd.status();
+    } else if (::fstat(fd->get(), &st) != 0) {
+      read_status_ = posix::LastError();
+    } else if (!S_ISREG(st.st_mode)) {
+      read_status_ = base::Status::Failed(EINVAL);
     } else {
       exists_ = true;
       mode_ = st.st_mode & 07777;
       owner_ = st.st_uid;
       group_ = st.st_gid;
-      char buf[65536];
-      for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) usable_ = false;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-      }
+      read_status_ = posix::ReadAll(fd->get(), bytes);
     }
-    if (!usable_) bytes.clear();
+    if (!read_status_) bytes.clear();
     original_ = bytes;
     text_.emplace(bytes, code_page_);
   }
@@ -135,44 +119,54 @@ class PosixProfileFile final : public ProfileFile {
   // Replaces the file with the edited text in one step: a temporary file in
   // the same folder, flushed to disk, then renamed over it. Any failure
   // leaves the old file whole.
-  void Commit() {
-    if (!text_ || !usable_) return;
+  base::Result<Flushed> Commit() {
+    if (!text_) return Flushed::kUnchanged;
+    if (!read_status_) return read_status_;
     std::string bytes = text_->Bytes();
-    if (exists_ && bytes == original_) return;
+    if (exists_ && bytes == original_) return Flushed::kUnchanged;
     // rename() would replace a file the user may not write.
     if (exists_ &&
         ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
-      return;
+      return posix::LastError();
     std::string folder = Folder(target_);
-    if (!exists_ && !MakeFolders(folder)) return;
+    if (!exists_) {
+      if (base::Status made = MakeFolders(folder); !made) return made;
+    }
 
     std::string temp;
-    int raw = -1;
-    for (int attempt = 0; raw < 0 && attempt < 100; ++attempt) {
+    base::Result<Fd> fd = base::Status::Failed(EEXIST);
+    for (int attempt = 0; !fd && attempt < 100; ++attempt) {
       temp = folder + "/." + BaseName(target_) + "." +
              std::to_string(::getpid()) + "." + std::to_string(attempt) +
              ".tmp";
-      raw = ::open(temp.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (raw < 0 && errno != EEXIST) return;
+      fd = posix::Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      if (!fd && fd.status().error() != EEXIST) return fd.status();
     }
-    if (raw < 0) return;
-    Fd fd(raw);
-    bool ok = WriteAll(fd.get(), bytes);
+    if (!fd) return fd.status();
+    base::Status ok = posix::WriteAll(fd->get(), bytes);
     if (ok && exists_) {
-      // The owner can only be kept by a user allowed to give files away.
-      if (::fchown(fd.get(), owner_, group_) != 0) {
-      }
-      ok = ::fchmod(fd.get(), mode_) == 0;
+      // The owner can only be kept by a user allowed to give files away; a
+      // refusal leaves the file to the user who runs the program.
+      (void)posix::System().fchown(fd->get(), owner_, group_);
+      if (posix::System().fchmod(fd->get(), mode_) != 0)
+        ok = posix::LastError();
     }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.Close() && ok;
-    if (!ok || ::rename(temp.c_str(), target_.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      return;
+    if (ok &&
+        posix::Retry([&] { return posix::System().fsync(fd->get()); }) != 0)
+      ok = posix::LastError();
+    base::Status closed = fd->Close();
+    if (ok) ok = closed;
+    if (ok && posix::System().rename(temp.c_str(), target_.c_str()) != 0)
+      ok = posix::LastError();
+    if (!ok) {
+      posix::System().unlink(temp.c_str());
+      return ok;
     }
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    // The new name reaches the disk with the folder; a folder that cannot
+    // be synced still holds the whole file under one of its names.
+    if (base::Result<Fd> dir = posix::Open(folder, O_RDONLY | O_DIRECTORY))
+      (void)posix::System().fsync(dir->get());
+    return Flushed::kWritten;
   }
 
   std::string path_;
@@ -181,7 +175,9 @@ class PosixProfileFile final : public ProfileFile {
   std::optional<base::ProfileText> text_;
   std::string original_;
   bool exists_ = false;
-  bool usable_ = true;
+  // Failed when the file is there but cannot be read: it is never replaced.
+  base::Status read_status_;
+  std::optional<base::Result<Flushed>> flushed_;
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
@@ -190,11 +186,6 @@ class PosixProfileFile final : public ProfileFile {
 class PosixProfiles final : public Profiles {
  public:
   explicit PosixProfiles(const Locale& locale) : locale_(locale) {}
-
-  std::string ExecutablePath() const override {
-    std::optional<std::string> path = ReadLink("/proc/self/exe");
-    return path ? *path : std::string();
-  }
 
   // A settings file beside the executable makes a portable install; an
   // installed program's folder is seldom writable, so otherwise the file is

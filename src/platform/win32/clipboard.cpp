@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/win32/syscall.h"
+
 namespace tagclip::platform {
 namespace {
 
@@ -31,7 +33,8 @@ class OwnerWindow {
 // The clipboard, open for this process for the object's lifetime.
 class OpenedClipboard {
  public:
-  explicit OpenedClipboard(HWND owner) : open_(::OpenClipboard(owner) != 0) {}
+  explicit OpenedClipboard(HWND owner)
+      : open_(win32::System().OpenClipboard(owner) != 0) {}
   OpenedClipboard(const OpenedClipboard&) = delete;
   OpenedClipboard& operator=(const OpenedClipboard&) = delete;
   ~OpenedClipboard() {
@@ -47,7 +50,8 @@ class OpenedClipboard {
 class GlobalBlock {
  public:
   explicit GlobalBlock(SIZE_T size)
-      : handle_(::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size)) {}
+      : handle_(
+            win32::System().GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size)) {}
   GlobalBlock(const GlobalBlock&) = delete;
   GlobalBlock& operator=(const GlobalBlock&) = delete;
   ~GlobalBlock() {
@@ -64,7 +68,8 @@ class GlobalBlock {
 class GlobalLockGuard {
  public:
   explicit GlobalLockGuard(HGLOBAL block)
-      : block_(block), bytes_(static_cast<char*>(::GlobalLock(block))) {}
+      : block_(block),
+        bytes_(static_cast<char*>(win32::System().GlobalLock(block))) {}
   GlobalLockGuard(const GlobalLockGuard&) = delete;
   GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
   ~GlobalLockGuard() {
@@ -79,23 +84,25 @@ class GlobalLockGuard {
 
 class Win32Clipboard final : public Clipboard {
  public:
-  ClipboardResult PutText(const std::string& text) override {
+  base::Status PutText(const std::string& text) override {
     OwnerWindow owner;
     OpenedClipboard clipboard(owner.get());
-    if (!clipboard.is_open()) return ClipboardResult::kCannotOpen;
+    if (!clipboard.is_open()) return win32::LastError();
 
     GlobalBlock block(text.size() + 1);
-    if (!block.get()) return ClipboardResult::kNoMemory;
+    if (!block.get())
+      return base::Status::Failed(ERROR_NOT_ENOUGH_MEMORY, true);
     {
       GlobalLockGuard lock(block.get());
-      if (!lock.bytes()) return ClipboardResult::kNoMemory;
+      if (!lock.bytes())
+        return base::Status::Failed(ERROR_NOT_ENOUGH_MEMORY, true);
       std::memcpy(lock.bytes(), text.c_str(), text.size() + 1);
     }
-    ::EmptyClipboard();
-    if (!::SetClipboardData(CF_TEXT, block.get()))
-      return ClipboardResult::kRefused;
+    if (!win32::System().EmptyClipboard()) return win32::LastError();
+    if (!win32::System().SetClipboardData(CF_TEXT, block.get()))
+      return win32::LastError();
     block.Release();  // the system owns it now
-    return ClipboardResult::kDone;
+    return {};
   }
 };
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/syscall.h"
+
 namespace tagclip::platform {
 namespace {
 
@@ -39,8 +41,11 @@ class Win32ReadableFile final : public ReadableFile {
       at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
       DWORD want = static_cast<DWORD>(n - done);
       DWORD got = 0;
-      if (!::ReadFile(handle_.get(), static_cast<char*>(buffer) + done, want,
-                      &got, &at) ||
+      // A failed read ends the picture's header early, which the reader
+      // takes for a damaged picture.
+      if (!win32::System().ReadFile(handle_.get(),
+                                    static_cast<char*>(buffer) + done, want,
+                                    &got, &at) ||
           got == 0)
         break;
       done += got;
@@ -56,14 +61,14 @@ class Win32ReadableFile final : public ReadableFile {
 
 class Win32Files final : public Files {
  public:
-  std::optional<FileStatus> Stat(const std::string& path) const override {
+  base::Result<FileStatus> Stat(const std::string& path) const override {
     // "*" and "?" would make a pattern, which names no file to make a snippet
     // for (neither byte can be the second byte of a CP932 character).
     if (path.empty() || path.find_first_of("*?") != std::string::npos)
-      return std::nullopt;
+      return base::Status::Failed(ERROR_INVALID_NAME);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-      return std::nullopt;
+      return win32::LastError();
     FileStatus status;
     status.is_regular_file =
         (data.dwFileAttributes &
@@ -73,27 +78,28 @@ class Win32Files final : public Files {
                     data.nFileSizeLow;
     return status;
   }
-  std::unique_ptr<ReadableFile> OpenForReading(
+  base::Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::string& path) const override {
     if (path.empty() || path.find_first_of("*?") != std::string::npos)
-      return nullptr;
+      return base::Status::Failed(ERROR_INVALID_NAME);
     // The ANSI path goes to the system unconverted, as the existence test
     // gave it. Sharing everything lets others write, rename or delete the
     // file meanwhile; a file another program holds exclusively fails here.
-    Handle handle(
-        ::CreateFileA(path.c_str(), GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) return nullptr;
+    Handle handle(win32::System().CreateFileA(
+        path.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle.get() == INVALID_HANDLE_VALUE) return win32::LastError();
     LARGE_INTEGER size;
     // A device or pipe opened by name is no picture.
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK ||
-        !::GetFileSizeEx(handle.get(), &size) || size.QuadPart < 0)
-      return nullptr;
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
+      return base::Status::Failed(ERROR_BAD_FILE_TYPE);
+    if (!::GetFileSizeEx(handle.get(), &size)) return win32::LastError();
+    if (size.QuadPart < 0) return base::Status::Failed(ERROR_BAD_LENGTH);
     auto file = std::make_unique<Win32ReadableFile>(
         handle.get(), static_cast<std::uint64_t>(size.QuadPart));
     handle.release();
-    return file;
+    return std::unique_ptr<ReadableFile>(std::move(file));
   }
 
   std::string_view PathSeparators() const override { return "\\:"; }

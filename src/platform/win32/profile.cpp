@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/module_path.h"
+#include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
 namespace {
@@ -13,11 +13,7 @@ class Win32ProfileFile final : public ProfileFile {
  public:
   explicit Win32ProfileFile(std::string path) : path_(std::move(path)) {}
 
-  // The system keeps a cached copy of a profile file; a write with no
-  // section, key or value flushes it. Its result tells nothing useful.
-  ~Win32ProfileFile() override {
-    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
-  }
+  ~Win32ProfileFile() override { Flush(); }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
@@ -35,19 +31,29 @@ class Win32ProfileFile final : public ProfileFile {
     }
   }
 
-  bool Write(const std::string& section, const std::string& key,
-             const std::string& value) override {
-    return ::WritePrivateProfileStringA(section.c_str(), key.c_str(),
-                                        value.c_str(), path_.c_str()) != 0;
+  base::Status Write(const std::string& section, const std::string& key,
+                     const std::string& value) override {
+    if (!win32::System().WritePrivateProfileStringA(
+            section.c_str(), key.c_str(), value.c_str(), path_.c_str()))
+      return win32::LastError();
+    written_ = true;
+    return {};
+  }
+
+  // The system keeps a cached copy of a profile file; a write with no
+  // section, key or value flushes it. Its result tells nothing useful.
+  base::Result<Flushed> Flush() override {
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
+    return written_ ? Flushed::kWritten : Flushed::kUnchanged;
   }
 
  private:
   std::string path_;
+  bool written_ = false;
 };
 
 class Win32Profiles final : public Profiles {
  public:
-  std::string ExecutablePath() const override { return win32::ModulePath(); }
   std::string Locate(const std::string& beside) const override {
     return beside;
   }

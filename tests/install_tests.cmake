@@ -1,0 +1,8 @@
+# Tests of the installed program: the install tree as `cmake --install`
+# lays it out.
+tagclip_integration_test(linux_install test_linux_install)
+set_property(TEST linux_install APPEND PROPERTY ENVIRONMENT
+             "TAGCLIP_CMAKE=${CMAKE_COMMAND}")
+# The Debian package, installed on a fresh Debian 12 made with debootstrap
+# (kept in the build tree): it needs root and the Debian mirror.
+tagclip_integration_test(linux_package test_linux_package)

@@ -1,0 +1,206 @@
+"""The Debian package: made as the release command makes it, checked by
+lintian, installed with apt-get on a fresh Debian 12 system (a chroot made
+with debootstrap, kept under the build tree between runs) and used there by
+a user on files given by relative names."""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import Xvfb, env_path, xclip_read
+from pictures import copy_fixtures, fixtures
+from settings_file import SETTINGS, entries
+
+SOURCE = Path(__file__).resolve().parents[2]
+SUITE = "bookworm"
+HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
+
+
+def debian_mirror():
+    """The Debian archive this machine's apt reaches, for the suite."""
+    if os.environ.get("TAGCLIP_DEBIAN_MIRROR"):
+        return os.environ["TAGCLIP_DEBIAN_MIRROR"]
+    sources = [Path("/etc/apt/sources.list")]
+    sources += sorted(Path("/etc/apt/sources.list.d").glob("*"))
+    for path in sources:
+        if not path.is_file():
+            continue
+        text = path.read_text(errors="replace")
+        # One-line form: deb URI SUITE COMPONENTS...
+        for m in re.finditer(r"(?m)^deb\s+(?:\[[^]]*\]\s+)?(\S+)\s+(\S+)\s",
+                             text):
+            if m[2] == SUITE:
+                return m[1]
+        # deb822 form: stanzas of URIs and Suites.
+        for stanza in re.split(r"\n\s*\n", text):
+            uris = re.search(r"(?mi)^URIs:\s*(\S+)", stanza)
+            suites = re.search(r"(?mi)^Suites:(.*)$", stanza)
+            if uris and suites and SUITE in suites[1].split():
+                return uris[1]
+    raise RuntimeError(f"no Debian mirror for {SUITE} in the apt sources")
+
+
+def base_system(cache):
+    """A tar of a minimal Debian 12, made once with debootstrap."""
+    tar = cache / "debian12-minbase.tar"
+    if tar.exists():
+        return tar
+    cache.mkdir(parents=True, exist_ok=True)
+    root = Path(tempfile.mkdtemp(prefix="debootstrap-", dir=cache))
+    try:
+        subprocess.run(["debootstrap", "--variant=minbase", SUITE, str(root),
+                        debian_mirror()], check=True, timeout=1200,
+                       stdout=subprocess.DEVNULL)
+        partial = tar.with_suffix(".partial")
+        subprocess.run(["tar", "-C", str(root), "-cf", str(partial), "."],
+                       check=True, timeout=600)
+        partial.rename(tar)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    return tar
+
+
+class Chroot:
+    """A fresh Debian system in a folder, with /proc, for the life of the
+    object; everything it holds is removed at the end."""
+
+    def __init__(self, tar, folder):
+        self.root = folder
+        self.root.mkdir()
+        subprocess.run(["tar", "-C", str(self.root), "-xpf", str(tar)],
+                       check=True, timeout=600)
+        # The folder debootstrap filled was a private temporary one.
+        self.root.chmod(0o755)
+        shutil.copy("/etc/resolv.conf", self.root / "etc/resolv.conf")
+        subprocess.run(["mount", "-t", "proc", "proc",
+                        str(self.root / "proc")], check=True, timeout=60)
+
+    def run(self, command, user=None, cwd="/", env=None, check=True,
+            timeout=600):
+        """`command` (a shell line) inside, as root or as `user`."""
+        clean = {"PATH": "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+                 "LANG": "C.UTF-8", "DEBIAN_FRONTEND": "noninteractive"}
+        clean.update(env or {})
+        chroot = ["chroot"]
+        if user:
+            chroot.append(f"--userspec={user}:{user}")
+        line = f"cd {cwd} && {command}"
+        return subprocess.run(
+            [*chroot, str(self.root), "/usr/bin/env", "-i",
+             *[f"{k}={v}" for k, v in clean.items()], "/bin/sh", "-c", line],
+            capture_output=True, timeout=timeout, check=check)
+
+    def close(self):
+        subprocess.run(["umount", str(self.root / "proc")], timeout=60)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class DebianPackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        build = env_path("TAGCLIP_BUILD")
+        cls.work = Path(tempfile.mkdtemp(prefix="tagclip-package-"))
+        cls.dist = cls.work / "dist"
+        subprocess.run(
+            [str(SOURCE / "packaging/linux/make-package"), str(cls.dist)],
+            env=dict(os.environ,
+                     TAGCLIP_PACKAGE_BUILD=str(build / "package")),
+            check=True, timeout=600, stdout=subprocess.DEVNULL)
+        debs = glob.glob(str(cls.dist / "tagclip_*.deb"))
+        if len(debs) != 1:
+            raise RuntimeError(f"expected one package, found {debs}")
+        cls.deb = Path(debs[0])
+        cls.tar = base_system(build / "debian12")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def field(self, name):
+        return subprocess.run(["dpkg-deb", "-f", str(self.deb), name],
+                              capture_output=True, text=True, check=True,
+                              timeout=60).stdout.strip()
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Package"), "tagclip")
+        self.assertEqual(self.field("Section"), "web")
+        self.assertEqual(self.field("Priority"), "optional")
+        depends = [d.strip() for d in self.field("Depends").split(",")]
+        self.assertIn("xclip | xsel | wl-clipboard", depends)
+        self.assertTrue(any(d.startswith("libc6 (>=") for d in depends),
+                        depends)
+        description = self.field("Description").splitlines()
+        self.assertGreater(len(description), 2)
+        self.assertTrue(all(len(line) <= 80 for line in description))
+
+    def test_lintian_finds_no_error(self):
+        r = subprocess.run(["lintian", "--fail-on", "error", str(self.deb)],
+                           capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotRegex(r.stdout, r"(?m)^E: ")
+
+    def test_installed_on_a_fresh_system_and_used_on_relative_names(self):
+        root = Chroot(self.tar, self.work / "root")
+        xvfb = Xvfb()
+        try:
+            shutil.copy(self.deb, root.root / "tmp")
+            root.run("apt-get update -qq")
+            r = root.run(f"apt-get install -y ./{self.deb.name}", cwd="/tmp")
+            self.assertIn(b"Setting up tagclip", r.stdout)
+            # The first clipboard tool the package names comes with it.
+            self.assertEqual(root.run("command -v tagclip; command -v xclip")
+                             .stdout,
+                             b"/usr/bin/tagclip\n/usr/bin/xclip\n")
+            root.run("useradd --create-home user")
+
+            home = root.root / "home/user"
+            site = home / "site"
+            (site / "files").mkdir(parents=True)
+            (site / "files/report.zip").write_bytes(b"z" * 1234)
+            name, width, height, _ = next(f for f in fixtures()
+                                          if f[0].endswith(".png"))
+            copy_fixtures(site / "pics", [name])
+            root.run("chown -R user:user /home/user")
+
+            # A fresh system knows only the C locale: no thousands
+            # separator. X clients reach the display through its abstract socket,
+            # which a chroot shares.
+            r = root.run(f"tagclip ../pics/{name} ../files/report.zip"
+                         " missing.zip",
+                         user="user", cwd="/home/user/site/pics",
+                         env={"HOME": "/home/user",
+                              "DISPLAY": xvfb.display})
+            self.assertEqual((r.returncode, r.stdout, r.stderr),
+                             (0, b"", b""))
+            self.assertEqual(
+                xclip_read(xvfb.display).decode(),
+                f'<p>\r\n<br><img src="pics/{name}" width={width} '
+                f'height={height}>\r\n' +
+                HREF.format("files", "report.zip", "report.zip", "1234") +
+                "\r\n")
+
+            ini = home / ".config/tagclip.ini"
+            self.assertEqual(
+                [e for e in entries(ini.read_bytes(), "utf-8")
+                 if e[0] in ("href", "img")], SETTINGS)
+            owner = root.run("stat -c %U /home/user/.config/tagclip.ini")
+            self.assertEqual(owner.stdout, b"user\n")
+            self.assertFalse((root.root / "usr/bin/tagclip.ini").exists())
+
+            root.run("apt-get remove -y --purge tagclip")
+            self.assertFalse((root.root / "usr/bin/tagclip").exists())
+            self.assertFalse(
+                (root.root / "usr/share/applications/tagclip.desktop")
+                .exists())
+        finally:
+            xvfb.close()
+            root.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

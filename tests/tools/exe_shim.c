@@ -1,0 +1,36 @@
+/* Loaded into the Linux program with LD_PRELOAD by the tests: before main,
+   TAGCLIP_SHIM=deleted removes the program's own file (as an update does
+   while it runs), and TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
+   system without /proc mounted (POSIX). */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int shim_is(const char* mode) {
+  const char* value = getenv("TAGCLIP_SHIM");
+  return value != NULL && strcmp(value, mode) == 0;
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  static ssize_t (*real)(const char*, char*, size_t);
+  if (real == NULL)
+    real = (ssize_t(*)(const char*, char*, size_t))dlsym(RTLD_NEXT, "readlink");
+  if (shim_is("noproc") && strncmp(path, "/proc/", 6) == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return real(path, buffer, size);
+}
+
+__attribute__((constructor)) static void remove_own_file(void) {
+  char path[4096];
+  ssize_t n;
+  if (!shim_is("deleted")) return;
+  n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return;
+  path[n] = '\0';
+  unlink(path);
+}
