@@ -69,6 +69,7 @@ void Report(platform::Console& console, const platform::Process* process,
   console.WriteOut(
       FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
+  console.Flush();
 }
 
 }  // namespace

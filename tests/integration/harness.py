@@ -232,20 +232,24 @@ class Wine:
         return proc
 
     def dialog(self, title, lang=None, shot=None):
-        """Waits for a message box titled `title`, gives (title, text, icon
-        kind) as it shows them, after a screenshot to `shot` when given, and
-        presses its OK button. Never waits on the box for more than a
-        minute."""
+        """Waits for a message box titled `title`, takes a screenshot of it
+        (to `shot` when given) and presses its OK button; never waits on the
+        box for more than a minute. Gives its title and text as it shows
+        them, and the screen's pixels of its icon (rows of (r, g, b); None
+        without one)."""
         out = self.work / "dialog.txt"
         out.unlink(missing_ok=True)
         with _Held(self, ["dialog", title, windows_path(out)], lang):
             fields = dict(line.split(" ", 1) if " " in line else (line, "")
                           for line in out.read_text().splitlines())
-            if shot:
-                screenshot(self.xvfb.display, shot)
+            rows = screenshot(self.xvfb.display,
+                              shot or self.work / "dialog.png")
+        icon = None
+        if fields["icon"] != "none":
+            left, top, right, bottom = map(int, fields["icon"].split())
+            icon = [row[left:right] for row in rows[top:bottom]]
         return (bytes.fromhex(fields["title"]).decode("utf-16-le"),
-                bytes.fromhex(fields["text"]).decode("utf-16-le"),
-                fields["icon"])
+                bytes.fromhex(fields["text"]).decode("utf-16-le"), icon)
 
     def run_command_line(self, command_line, lang=None, cwd=None, timeout=60):
         """Starts a program with exactly `command_line` (ANSI bytes), through
@@ -267,6 +271,36 @@ class Wine:
             elif line.startswith("error"):
                 raise RuntimeError("probe could not open the clipboard")
         return formats, text
+
+    def clipboard_blocks(self, lang=None):
+        """(formats in EnumClipboardFormats order, CF_TEXT bytes,
+        CF_UNICODETEXT as str, CF_LOCALE as int); None for a block that is
+        not there."""
+        r = self.run(self.probe, ["read"], lang=lang)
+        formats, text, unicode, locale = [], None, None, None
+        for line in r.stdout.decode("ascii", "replace").splitlines():
+            kind, _, rest = line.partition(" ")
+            if kind == "formats":
+                formats = [int(f) for f in rest.split()]
+            elif kind == "text" and rest != "none":
+                text = bytes.fromhex(rest)
+            elif kind == "unicode":
+                unicode = bytes.fromhex(rest).decode("utf-16-le")
+            elif kind == "locale":
+                locale = int(rest, 16)
+            elif kind == "error":
+                raise RuntimeError("probe could not open the clipboard")
+        return formats, text, unicode, locale
+
+    def run_holding_clipboard(self, ms, command_line, lang=None, cwd=None):
+        """Runs `command_line` (ANSI bytes) while another program holds the
+        clipboard, from before the start until `ms` milliseconds after the
+        program has made its first window (or until it ends)."""
+        line_file = self.work / "command-line.txt"
+        line_file.write_bytes(command_line)
+        return self.run(self.probe, ["hold-spawn", str(ms),
+                                     windows_path(line_file)],
+                        lang=lang, cwd=cwd)
 
     def put_text(self, data, lang=None):
         r = self.run(self.probe, ["put-text", data.hex()], lang=lang)

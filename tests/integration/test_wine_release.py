@@ -175,7 +175,8 @@ class WineReleaseZipTest(WineProgramTestCase):
         proc = self.wine.start("wscript.exe", [windows_path(script)],
                                lang=lang)
         try:
-            title, text, _ = self.wine.dialog("tagclip", lang=lang, shot=shot)
+            title, text, _ = self.wine.dialog("tagclip", lang=lang,
+                                              shot=shot)
         finally:
             r = self.wine.finish(proc)
         self.assertEqual(title, "tagclip")

@@ -47,7 +47,15 @@ static void WaitForFile(const char* stop_file, int seconds) {
   for (int i = 0; i < seconds * 20 && !FileExists(stop_file); ++i) PumpFor(50);
 }
 
-/* "formats N N ..." then "text HEX" (or "text none"). */
+/* Writes `n` UTF-16 units as hex, four digits each, little-endian bytes. */
+static void PutWideHex(FILE* out, const WCHAR* s, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    fprintf(out, "%02x%02x", s[i] & 0xff, (s[i] >> 8) & 0xff);
+}
+
+/* "formats N N ..." in the order EnumClipboardFormats gives, "text HEX" (or
+   "text none"), then "unicode HEX" (UTF-16LE) and "locale LCID" when there
+   are such blocks. */
 static int Read(void) {
   HWND owner = MakeWindow();
   if (!OpenWithRetry(owner)) {
@@ -67,6 +75,20 @@ static int Read(void) {
     GlobalUnlock(h);
   } else {
     printf("text none\n");
+  }
+  h = GetClipboardData(CF_UNICODETEXT);
+  const WCHAR* w = h ? (const WCHAR*)GlobalLock(h) : NULL;
+  if (w) {
+    printf("unicode ");
+    PutWideHex(stdout, w, wcslen(w));
+    printf("\n");
+    GlobalUnlock(h);
+  }
+  h = GetClipboardData(CF_LOCALE);
+  const LCID* lcid = h ? (const LCID*)GlobalLock(h) : NULL;
+  if (lcid) {
+    printf("locale %04lx\n", (unsigned long)*lcid);
+    GlobalUnlock(h);
   }
   CloseClipboard();
   DestroyWindow(owner);
@@ -153,12 +175,6 @@ static int Keep(const char* ready_file, const char* stop_file) {
   WaitForFile(stop_file, 600);
   DestroyWindow(w);
   return 0;
-}
-
-/* Writes `n` UTF-16 units as hex, four digits each, little-endian bytes. */
-static void PutWideHex(FILE* out, const WCHAR* s, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    fprintf(out, "%02x%02x", s[i] & 0xff, (s[i] >> 8) & 0xff);
 }
 
 static WCHAR* Widen(const char* ansi) {
@@ -293,9 +309,10 @@ static BOOL CALLBACK FindDialogParts(HWND child, LPARAM lp) {
 }
 
 /* Waits up to a minute for a dialog window titled `title` (a message box),
-   writes "title HEX", "text HEX" (UTF-16LE) and "icon error|warning|
-   information|question|other|none" to `out_file`, tells `ready_file`, and
-   once `stop_file` exists presses its OK button and waits for it to go. */
+   writes "title HEX", "text HEX" (UTF-16LE) and "icon LEFT TOP RIGHT
+   BOTTOM" (where on the screen its icon is; "icon none") to `out_file`,
+   tells `ready_file`, and once `stop_file` exists presses its OK button and
+   waits for it to go. */
 static int Dialog(const char* title, const char* out_file,
                   const char* ready_file, const char* stop_file) {
   HWND box = NULL;
@@ -315,22 +332,66 @@ static int Dialog(const char* title, const char* out_file,
   n = parts.text ? GetWindowTextW(parts.text, buf, 4096) : 0;
   fprintf(out, "\ntext ");
   PutWideHex(out, buf, (size_t)n);
-  const char* kind = "none";
-  if (parts.icon) {
-    HICON shown = (HICON)SendMessageA(parts.icon, STM_GETICON, 0, 0);
-    kind = shown == LoadIconA(NULL, IDI_ERROR)         ? "error"
-           : shown == LoadIconA(NULL, IDI_WARNING)     ? "warning"
-           : shown == LoadIconA(NULL, IDI_INFORMATION) ? "information"
-           : shown == LoadIconA(NULL, IDI_QUESTION)    ? "question"
-                                                       : "other";
-  }
-  fprintf(out, "\nicon %s\n", kind);
+  RECT at;
+  if (parts.icon && GetWindowRect(parts.icon, &at))
+    fprintf(out, "\nicon %ld %ld %ld %ld\n", at.left, at.top, at.right,
+            at.bottom);
+  else
+    fprintf(out, "\nicon none\n");
   fclose(out);
   Touch(ready_file);
   WaitForFile(stop_file, 120);
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(50);
   return IsWindow(box) ? 4 : 0;
+}
+
+static DWORD spawned_pid;
+
+static BOOL CALLBACK IsSpawnedWindow(HWND w, LPARAM seen) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != spawned_pid) return TRUE;
+  *(int*)seen = 1;
+  return FALSE;
+}
+
+/* Holds the clipboard open, runs the command line held in `line_file`, and
+   once that program has made a window (the one it opens the clipboard
+   with) holds on for `ms` milliseconds more, or until it ends; gives its
+   exit code. */
+static int HoldThenSpawn(const char* ms, const char* line_file) {
+  FILE* f = fopen(line_file, "rb");
+  if (!f) return 120;
+  static char line[32768];
+  size_t n = fread(line, 1, sizeof line - 1, f);
+  fclose(f);
+  line[n] = 0;
+  HWND owner = MakeWindow();
+  if (!OpenWithRetry(owner)) return 123;
+  STARTUPINFOA si;
+  PROCESS_INFORMATION pi;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
+    return 121;
+  spawned_pid = pi.dwProcessId;
+  int seen = 0;
+  while (!seen && WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT)
+    EnumWindows(IsSpawnedWindow, (LPARAM)&seen);
+  WaitForSingleObject(pi.hProcess, (DWORD)atol(ms));
+  CloseClipboard();
+  DestroyWindow(owner);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 122;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return (int)code;
 }
 
 /* Runs the command line held in `line_file` (raw ANSI bytes) with
@@ -371,6 +432,8 @@ int main(int argc, char** argv) {
   if (argc >= 5 && strcmp(argv[1], "lock") == 0)
     return Lock(argv[2], argv[3], argv[4]);
   if (argc >= 3 && strcmp(argv[1], "version") == 0) return Version(argv[2]);
+  if (argc >= 4 && strcmp(argv[1], "hold-spawn") == 0)
+    return HoldThenSpawn(argv[2], argv[3]);
   if (argc >= 6 && strcmp(argv[1], "icon") == 0)
     return ShowIcon(argv[2], argv[3], argv[4], argv[5]);
   if (argc >= 6 && strcmp(argv[1], "dialog") == 0)
@@ -378,7 +441,7 @@ int main(int argc, char** argv) {
   fprintf(stderr,
           "usage: clipprobe read | put-picture | put-text HEX | hold READY STOP"
           " | keep READY STOP | spawn LINEFILE | lock FILE READY STOP"
-          " | version EXE | icon EXE OUT READY STOP"
+          " | version EXE | icon EXE OUT READY STOP | hold-spawn MS LINEFILE"
           " | dialog TITLE OUT READY STOP\n");
   return 100;
 }
