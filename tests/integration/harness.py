@@ -242,12 +242,21 @@ class Wine:
         with _Held(self, ["dialog", title, windows_path(out)], lang):
             fields = dict(line.split(" ", 1) if " " in line else (line, "")
                           for line in out.read_text().splitlines())
-            rows = screenshot(self.xvfb.display,
-                              shot or self.work / "dialog.png")
-        icon = None
-        if fields["icon"] != "none":
-            left, top, right, bottom = map(int, fields["icon"].split())
-            icon = [row[left:right] for row in rows[top:bottom]]
+            icon = None
+            # What Wine has drawn may reach the screen a little later: the
+            # icon is looked for until it shows, for ten seconds at most.
+            deadline = time.monotonic() + 10
+            while True:
+                rows = screenshot(self.xvfb.display,
+                                  shot or self.work / "dialog.png")
+                if fields["icon"] == "none":
+                    break
+                left, top, right, bottom = map(int, fields["icon"].split())
+                icon = [row[left:right] for row in rows[top:bottom]]
+                if (any(px != (0, 0, 0) for row in icon for px in row) or
+                        time.monotonic() > deadline):
+                    break
+                time.sleep(0.1)
         return (bytes.fromhex(fields["title"]).decode("utf-16-le"),
                 bytes.fromhex(fields["text"]).decode("utf-16-le"), icon)
 

@@ -321,6 +321,15 @@ static int Dialog(const char* title, const char* out_file,
     if (!box) Sleep(50);
   }
   if (!box) return 2;
+  // Until the program showing it has painted it and waits for the user.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(box, &pid);
+  HANDLE owner =
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (owner) {
+    WaitForInputIdle(owner, 10000);
+    CloseHandle(owner);
+  }
   FILE* out = fopen(out_file, "w");
   if (!out) return 3;
   WCHAR buf[4096];
