@@ -68,6 +68,17 @@ class WineClipboardTest(WineProgramTestCase):
                 self.assertEqual(self.wine.clipboard()[1],
                                  href(b"d", b"a.zip", b"3") + CRLF)
 
+    def test_an_open_refused_once_is_tried_again(self):
+        # The program's own system-call table refuses the first opening.
+        fault_runner = self.dir / "bin" / "tagclip.exe"
+        shutil.copy(env_path("TAGCLIP_FAULT_RUNNER"), fault_runner)
+        self.wine.put_text(b"before")
+        r = self.wine.run(fault_runner, [windows_path(self.zip)],
+                          env={"TAGCLIP_FAULT": "OpenClipboard:1:5"})
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assertEqual(self.wine.clipboard()[1],
+                         href(b"d", b"a.zip", b"3") + CRLF)
+
     def test_a_clipboard_held_for_seconds_is_reported_and_left_alone(self):
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):

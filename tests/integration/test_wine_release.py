@@ -26,7 +26,8 @@ PNG = ROOT / "tests/imaging/fixtures/png-rgb.png"
 
 
 def version_info(wine, exe):
-    """(fixed version, [(language, code page)], {(block, name): text})."""
+    """(fixed version, [(language, code page)], {(block, name): text}), as
+    Windows reads them; the manifest's text under ("", "manifest")."""
     r = wine.run(wine.probe, ["version", windows_path(exe)])
     assert r.returncode == 0, r
     fixed, translations, strings = None, [], {}
@@ -39,7 +40,41 @@ def version_info(wine, exe):
         elif kind == "string":
             block, name, value = rest.split(" ")
             strings[(block, name)] = bytes.fromhex(value).decode("utf-16-le")
+        elif kind == "manifest":
+            strings[("", "manifest")] = bytes.fromhex(rest).decode("utf-8")
     return fixed, translations, strings
+
+
+def pe_header(exe):
+    """What a program's PE header states: subsystem, the Windows version it
+    needs (subsystem and OS), and whether a symbol table is left in it."""
+    data = Path(exe).read_bytes()
+    pe = int.from_bytes(data[0x3C:0x40], "little")
+    assert data[pe:pe + 4] == b"PE\0\0"
+    coff, optional = pe + 4, pe + 24
+
+    def word(at):
+        return int.from_bytes(data[at:at + 2], "little")
+
+    def dword(at):
+        return int.from_bytes(data[at:at + 4], "little")
+
+    return {"symbols": dword(coff + 12),
+            "os": (word(optional + 40), word(optional + 42)),
+            "subsystem version": (word(optional + 48), word(optional + 50)),
+            "subsystem": word(optional + 68)}
+
+
+def imported_dlls(exe):
+    """The DLLs a program imports, as the cross objdump lists them."""
+    objdump = ("x86_64-w64-mingw32-objdump" if "x64" in
+               os.environ["TAGCLIP_ZIP_FOLDER"] else
+               "i686-w64-mingw32-objdump")
+    r = subprocess.run([objdump, "-p", str(exe)], capture_output=True,
+                       text=True, check=True, timeout=60)
+    return sorted(line.split(":", 1)[1].strip().lower()
+                  for line in r.stdout.splitlines()
+                  if line.strip().startswith("DLL Name:"))
 
 
 class WineReleaseTest(WineProgramTestCase):
@@ -69,6 +104,29 @@ class WineReleaseTest(WineProgramTestCase):
                           (self.exe_w, "tagclipw.exe")):
             with self.subTest(program=name):
                 self.assert_version_resource(exe, name)
+
+    def test_both_programs_carry_a_manifest_that_asks_for_no_elevation(self):
+        for exe in (self.exe, self.exe_w):
+            with self.subTest(program=exe.name):
+                manifest = version_info(self.wine, exe)[2][("", "manifest")]
+                self.assertRegex(manifest,
+                                 r'requestedExecutionLevel level="asInvoker"')
+                self.assertIn("supportedOS", manifest)
+                # The ANSI code page stays the system's.
+                self.assertNotIn("activeCodePage", manifest)
+
+    def test_release_builds_are_stripped_and_state_the_windows_they_need(self):
+        # GetFileSizeEx and IsDBCSLeadByteEx came with Windows 2000 (5.0);
+        # the first 64-bit Windows was 5.2.
+        needed = (5, 2) if "x64" in os.environ["TAGCLIP_ZIP_FOLDER"] else (5, 0)
+        for exe, subsystem in ((self.exe, 3), (self.exe_w, 2)):  # CUI, GUI
+            with self.subTest(program=exe.name):
+                header = pe_header(exe)
+                self.assertEqual(header, {"symbols": 0, "os": needed,
+                                          "subsystem version": needed,
+                                          "subsystem": subsystem})
+                self.assertEqual(imported_dlls(exe),
+                                 ["kernel32.dll", "msvcrt.dll", "user32.dll"])
 
     def test_the_icon_comes_at_16_32_and_48_pixels(self):
         out = self.wine.work / "icon.txt"

@@ -185,7 +185,8 @@ static WCHAR* Widen(const char* ansi) {
 }
 
 /* "fixed A.B.C.D", "translation LLLL CCCC" for each language block, then
-   "string LLLLCCCC NAME HEX" (UTF-16LE) for the usual names. */
+   "string LLLLCCCC NAME HEX" (UTF-16LE) for the usual names, and "manifest
+   HEX" when the program has one. */
 static int Version(const char* exe) {
   static const WCHAR* const names[] = {L"CompanyName",    L"FileDescription",
                                        L"FileVersion",    L"InternalName",
@@ -225,6 +226,21 @@ static int Version(const char* exe) {
   }
   free(data);
   free(path);
+  /* The application manifest the loader reads (RT_MANIFEST 1). */
+  HMODULE module = LoadLibraryExA(exe, NULL, LOAD_LIBRARY_AS_DATAFILE);
+  HRSRC found =
+      module ? FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))
+             : NULL;
+  HGLOBAL loaded = found ? LoadResource(module, found) : NULL;
+  const unsigned char* bytes =
+      loaded ? (const unsigned char*)LockResource(loaded) : NULL;
+  if (bytes) {
+    printf("manifest ");
+    for (DWORD i = 0; i < SizeofResource(module, found); ++i)
+      printf("%02x", bytes[i]);
+    printf("\n");
+  }
+  if (module) FreeLibrary(module);
   return 0;
 }
 
