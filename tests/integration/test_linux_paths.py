@@ -3,7 +3,6 @@ folders of its full path, made from the working folder by the text alone
 (symbolic links are not followed, so the folders are the ones the user
 sees)."""
 
-import os
 import subprocess
 import unittest
 
