@@ -51,9 +51,10 @@ std::vector<Fixture> Fixtures() {
   return fixtures;
 }
 
-ImageSize SizeOf(const std::string& bytes) {
+ImageSize SizeOf(const std::string& bytes,
+                 PictureName name = PictureName::kAny) {
   MemoryFile file(bytes);
-  return ReadPictureSize(file);
+  return ReadPictureSize(file, name);
 }
 
 std::string Be16(unsigned v) { return {char(v >> 8), char(v)}; }
@@ -73,7 +74,7 @@ TEST(ReadPictureSize, GivesEveryFixtureItsShownSize) {
     std::string bytes = Slurp(FixturePath(f.name));
     ASSERT_FALSE(bytes.empty()) << f.name;
     MemoryFile file(bytes);
-    EXPECT_EQ(ReadPictureSize(file), f.size) << f.name;
+    EXPECT_EQ(ReadPictureSize(file, PictureNameOf(f.name)), f.size) << f.name;
     // A few small reads, however long the file.
     EXPECT_LE(file.reads(), 3) << f.name;
     EXPECT_LE(file.requested(), 3 * 4096u) << f.name;
@@ -84,13 +85,14 @@ TEST(ReadPictureSize, TruncatedFixturesGiveTheSizeOrNothing) {
   for (const Fixture& f : Fixtures()) {
     std::string bytes = Slurp(FixturePath(f.name));
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-      ImageSize got = SizeOf(bytes.substr(0, n));
+      ImageSize got = SizeOf(bytes.substr(0, n), PictureNameOf(f.name));
       if (!(got == ImageSize{})) {
         EXPECT_EQ(got, f.size) << f.name << " cut at " << n;
       }
     }
     // Cut in the header itself, nothing can be read.
-    EXPECT_EQ(SizeOf(bytes.substr(0, 10)), ImageSize{}) << f.name;
+    EXPECT_EQ(SizeOf(bytes.substr(0, 10), PictureNameOf(f.name)), ImageSize{})
+        << f.name;
   }
 }
 

@@ -1,0 +1,781 @@
+// SVG: the size of an SVG document as browsers show it in an image, from its
+// root element's width, height and viewBox; a document that is not
+// well-formed XML is not shown (portable).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "imaging/formats.h"
+
+namespace tagclip::imaging {
+namespace {
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+// Elements open at once, the root among them.
+constexpr std::size_t kMaxDepth = 5000;
+
+// The file's text as UTF-8, read up to the budget; nothing when it is not
+// text in UTF-8, or UTF-16 with a byte-order mark.
+struct Text {
+  std::string utf8;
+  bool cut = false;  // the file goes on beyond what was read
+};
+
+bool AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return true;
+}
+
+// The length of the UTF-8 sequence at `at`, 0 when it is not valid; a
+// sequence cut by the end of `s` gives 0 too.
+std::size_t Utf8Length(std::string_view s, std::size_t at) {
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
+  unsigned char lead = b(0);
+  if (lead < 0x80) return 1;
+  std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (n == 0 || lead > 0xF4 || at + n > s.size()) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((b(i) & 0xC0) != 0x80) return 0;
+  // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+  if (n == 3 &&
+      ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) >= 0xA0)))
+    return 0;
+  if (n == 4 &&
+      ((lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) >= 0x90)))
+    return 0;
+  return n;
+}
+
+std::optional<Text> ReadText(ByteReader& r) {
+  std::string raw;
+  unsigned char chunk[ByteReader::kWindow];
+  for (std::size_t got; (got = r.ReadUpTo(raw.size(), chunk, sizeof chunk));)
+    raw.append(reinterpret_cast<const char*>(chunk), got);
+  Text text;
+  text.cut = r.FileSize() ? *r.FileSize() > raw.size()
+                          : raw.size() >= ByteReader::kBudget;
+  auto starts = [&](std::string_view magic) { return raw.starts_with(magic); };
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    Endian endian = raw[0] == '\xFF' ? kLittle : kBig;
+    std::size_t end = raw.size() & ~std::size_t{1};
+    for (std::size_t at = 2; at < end; at += 2) {
+      std::uint32_t c =
+          Get16(reinterpret_cast<unsigned char*>(&raw[at]), endian);
+      if (c >= 0xD800 && c < 0xDC00) {  // a surrogate pair
+        if (at + 4 > end) {             // cut by the end of what was read
+          if (!text.cut) return std::nullopt;
+          break;
+        }
+        std::uint32_t low =
+            Get16(reinterpret_cast<unsigned char*>(&raw[at + 2]), endian);
+        if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      }
+      if (c == 0xFFFE || c == 0xFFFF || !AppendUtf8(text.utf8, c))
+        return std::nullopt;
+    }
+    return text;
+  }
+  std::size_t start = starts("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t end = raw.size();
+  for (std::size_t i = start; i < end;) {
+    std::size_t n = Utf8Length(raw, i);
+    if (n == 0) {
+      // A character cut by the end of what was read ends the text there;
+      // anything else is not UTF-8.
+      bool cut_short = text.cut && end - i < 4 &&
+                       static_cast<unsigned char>(raw[i]) >= 0xC2 &&
+                       std::all_of(raw.begin() + i + 1, raw.end(), [](char c) {
+                         return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                       });
+      if (!cut_short) return std::nullopt;
+      end = i;
+      break;
+    }
+    // U+FFFE and U+FFFF are no characters of XML.
+    if (n == 3 && raw[i] == '\xEF' && raw[i + 1] == '\xBF' &&
+        (raw[i + 2] == '\xBE' || raw[i + 2] == '\xBF'))
+      return std::nullopt;
+    i += n;
+  }
+  text.utf8 = raw.substr(start, end - start);
+  return text;
+}
+
+// What the size is made of: the root element's three attributes.
+struct Root {
+  std::optional<std::string> width, height, view_box;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsNameStart(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         c == ':' || u >= 0x80;
+}
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// A well-formedness check of a whole XML document, with namespaces, that
+// keeps the root element's attributes. Iterative, so that deep nesting costs
+// memory in proportion to the text, never stack.
+class XmlScanner {
+ public:
+  XmlScanner(std::string_view text, bool cut) : s_(text), cut_(cut) {}
+
+  // The root, when the document is well-formed as far as it was read and
+  // its root is an SVG element.
+  std::optional<Root> Scan() {
+    bool ok = Document();
+    if (!ok && !(ran_out_ && cut_)) return std::nullopt;
+    if (!root_is_svg_) return std::nullopt;
+    return root_;
+  }
+
+ private:
+  struct Open {
+    std::string_view name;
+    std::size_t prefixes;  // declared prefixes in scope before it
+  };
+
+  bool AtEnd() const { return p_ >= s_.size(); }
+  bool Starts(std::string_view t) const { return s_.substr(p_).starts_with(t); }
+  bool Fail() { return false; }
+  bool OutOfText() {
+    ran_out_ = true;
+    return false;
+  }
+  bool SkipSpace() {
+    std::size_t from = p_;
+    while (!AtEnd() && IsSpace(s_[p_])) ++p_;
+    return p_ > from;
+  }
+  bool Name(std::string_view& out) {
+    if (AtEnd()) return OutOfText();
+    if (!IsNameStart(s_[p_])) return Fail();
+    std::size_t from = p_;
+    while (!AtEnd() && IsNameChar(s_[p_])) ++p_;
+    if (AtEnd()) return OutOfText();
+    out = s_.substr(from, p_ - from);
+    return true;
+  }
+  // The text up to `end`, and past it.
+  bool Until(std::string_view end, std::string_view& body) {
+    std::size_t at = s_.find(end, p_);
+    if (at == std::string_view::npos) return OutOfText();
+    body = s_.substr(p_, at - p_);
+    p_ = at + end.size();
+    return true;
+  }
+  bool Expect(char c) {
+    if (AtEnd()) return OutOfText();
+    if (s_[p_] != c) return Fail();
+    ++p_;
+    return true;
+  }
+
+  bool Document() {
+    // No character below a blank but tab and the line ends.
+    for (char c : s_)
+      if (static_cast<unsigned char>(c) < 0x20 && !IsSpace(c)) return Fail();
+    if (Starts("<?xml") && p_ + 5 < s_.size() && IsSpace(s_[p_ + 5])) {
+      if (!XmlDeclaration()) return false;
+    }
+    bool doctype_seen = false;
+    for (;;) {
+      SkipSpace();
+      if (AtEnd()) return OutOfText();
+      if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (Starts("<?")) {
+        if (!Pi()) return false;
+      } else if (Starts("<!DOCTYPE")) {
+        if (doctype_seen || !Doctype()) return false;
+        doctype_seen = true;
+      } else if (Starts("<") && !Starts("<!")) {
+        break;
+      } else {
+        return Fail();
+      }
+    }
+    if (!Elements()) return false;
+    // After the root: comments, processing instructions and blanks.
+    for (;;) {
+      SkipSpace();
+      if (AtEnd()) return true;
+      if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (Starts("<?")) {
+        if (!Pi()) return false;
+      } else {
+        return Fail();
+      }
+    }
+  }
+
+  // The XML declaration: a version 1.x, then an encoding name and a
+  // standalone yes or no, each optional, in this order.
+  bool XmlDeclaration() {
+    p_ += 5;
+    std::string_view body;
+    if (!Until("?>", body)) return false;
+    static constexpr std::string_view kNames[] = {"version", "encoding",
+                                                  "standalone"};
+    std::size_t i = 0, next = 0;
+    for (;;) {
+      std::size_t before = i;
+      while (i < body.size() && IsSpace(body[i])) ++i;
+      if (i == body.size()) break;
+      if (i == before) return Fail();
+      std::size_t name_end = i;
+      while (name_end < body.size() && IsNameChar(body[name_end])) ++name_end;
+      std::string_view name = body.substr(i, name_end - i);
+      while (next < 3 && kNames[next] != name) {
+        if (next == 0) return Fail();  // the version first
+        ++next;
+      }
+      if (next == 3) return Fail();
+      i = name_end;
+      while (i < body.size() && IsSpace(body[i])) ++i;
+      if (i >= body.size() || body[i] != '=') return Fail();
+      ++i;
+      while (i < body.size() && IsSpace(body[i])) ++i;
+      if (i >= body.size() || (body[i] != '"' && body[i] != '\''))
+        return Fail();
+      char quote = body[i++];
+      std::size_t close = body.find(quote, i);
+      if (close == std::string_view::npos) return Fail();
+      std::string_view value = body.substr(i, close - i);
+      i = close + 1;
+      auto all = [&](std::size_t from, auto test) {
+        return std::all_of(value.begin() + from, value.end(), test);
+      };
+      auto digit = [](char c) { return c >= '0' && c <= '9'; };
+      auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      };
+      bool valid =
+          next == 0
+              ? value.size() >= 3 && value.starts_with("1.") && all(2, digit)
+          : next == 1 ? !value.empty() && letter(value[0]) &&
+                            all(1,
+                                [&](char c) {
+                                  return letter(c) || digit(c) || c == '.' ||
+                                         c == '_' || c == '-';
+                                })
+                      : value == "yes" || value == "no";
+      if (!valid) return Fail();
+      ++next;
+    }
+    return next > 0 ? true : Fail();
+  }
+
+  bool Comment() {
+    p_ += 4;
+    std::string_view body;
+    if (!Until("-->", body)) return false;
+    // No double hyphen inside, none before the end.
+    if (body.find("--") != std::string_view::npos || body.ends_with("-"))
+      return Fail();
+    return true;
+  }
+
+  bool Pi() {
+    p_ += 2;
+    std::string_view target;
+    if (!Name(target)) return false;
+    // The XML declaration only at the very start.
+    if (target.size() == 3 && (target[0] | 0x20) == 'x' &&
+        (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
+      return Fail();
+    std::string_view body;
+    return Until("?>", body);
+  }
+
+  // The document type: its name, an external id, an internal subset whose
+  // general entities with a literal value are kept.
+  bool Doctype() {
+    p_ += 9;
+    if (!SkipSpace()) return AtEnd() ? OutOfText() : Fail();
+    std::string_view name;
+    if (!Name(name)) return false;
+    for (;;) {
+      if (AtEnd()) return OutOfText();
+      char c = s_[p_];
+      if (c == '>') {
+        ++p_;
+        return true;
+      }
+      if (c == '"' || c == '\'') {
+        ++p_;
+        std::string_view literal;
+        if (!Until(std::string_view(&s_[p_ - 1], 1), literal)) return false;
+      } else if (c == '[') {
+        ++p_;
+        if (!InternalSubset()) return false;
+      } else {
+        ++p_;
+      }
+    }
+  }
+
+  bool InternalSubset() {
+    for (;;) {
+      SkipSpace();
+      if (AtEnd()) return OutOfText();
+      if (s_[p_] == ']') {
+        ++p_;
+        return true;
+      }
+      if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (Starts("<?")) {
+        if (!Pi()) return false;
+      } else if (Starts("<!ENTITY")) {
+        if (!EntityDeclaration()) return false;
+      } else if (Starts("<!")) {
+        if (!Declaration()) return false;
+      } else if (s_[p_] == '%') {  // a parameter entity reference
+        std::string_view ref;
+        if (!Until(";", ref)) return false;
+      } else {
+        return Fail();
+      }
+    }
+  }
+
+  // Any other markup declaration, up to its end outside quotes.
+  bool Declaration() {
+    p_ += 2;
+    for (;;) {
+      if (AtEnd()) return OutOfText();
+      char c = s_[p_++];
+      if (c == '>') return true;
+      if (c == '"' || c == '\'') {
+        std::string_view literal;
+        if (!Until(std::string_view(&s_[p_ - 1], 1), literal)) return false;
+      }
+    }
+  }
+
+  bool EntityDeclaration() {
+    std::size_t start = p_;
+    p_ += 8;
+    SkipSpace();
+    bool parameter = !AtEnd() && s_[p_] == '%';
+    if (parameter) {
+      ++p_;
+      SkipSpace();
+    }
+    std::string_view name;
+    if (!Name(name)) return false;
+    SkipSpace();
+    if (AtEnd()) return OutOfText();
+    std::optional<std::string_view> value;
+    if (s_[p_] == '"' || s_[p_] == '\'') {
+      ++p_;
+      std::string_view literal;
+      if (!Until(std::string_view(&s_[p_ - 1], 1), literal)) return false;
+      value = literal;
+    }
+    // External entities are declared all the same, without a text.
+    if (!parameter &&
+        std::none_of(entities_.begin(), entities_.end(),
+                     [&](const auto& e) { return e.first == name; }))
+      entities_.emplace_back(name, value.value_or(std::string_view()));
+    p_ = start + 2;
+    return Declaration();
+  }
+
+  // A reference after '&': appends its text to `out` (when given).
+  bool Reference(std::string* out) {
+    ++p_;
+    std::string_view body;
+    std::size_t semicolon = s_.find(';', p_);
+    if (semicolon == std::string_view::npos) return OutOfText();
+    body = s_.substr(p_, semicolon - p_);
+    p_ = semicolon + 1;
+    if (body.starts_with("#")) {
+      std::uint32_t c = 0;
+      bool hex = body.starts_with("#x");
+      std::string_view digits = body.substr(hex ? 2 : 1);
+      if (digits.empty() || digits.size() > 8) return Fail();
+      for (char d : digits) {
+        int v = d >= '0' && d <= '9' ? d - '0'
+                : hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f'
+                    ? (d | 0x20) - 'a' + 10
+                    : -1;
+        if (v < 0) return Fail();
+        c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+      }
+      if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE ||
+          c == 0xFFFF)
+        return Fail();
+      std::string ignored;
+      return AppendUtf8(out ? *out : ignored, c);
+    }
+    static constexpr std::pair<std::string_view, char> kPredefined[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+    for (const auto& [name, c] : kPredefined) {
+      if (body == name) {
+        if (out) *out += c;
+        return true;
+      }
+    }
+    for (const auto& [name, value] : entities_) {
+      if (body == name) {
+        if (out) out->append(value);
+        return true;
+      }
+    }
+    return Fail();
+  }
+
+  // A start tag after '<'; `empty` when it closes itself.
+  bool StartTag(bool& empty) {
+    ++p_;
+    std::string_view name;
+    if (!Name(name)) return false;
+    std::size_t prefixes = prefixes_.size();
+    std::vector<std::pair<std::string_view, std::string>> attributes;
+    std::optional<std::string> default_namespace;
+    for (;;) {
+      bool spaced = SkipSpace();
+      if (AtEnd()) return OutOfText();
+      if (Starts("/>") || Starts(">")) break;
+      if (!spaced) return Fail();
+      std::string_view attribute;
+      if (!Name(attribute)) return false;
+      SkipSpace();
+      if (!Expect('=')) return false;
+      SkipSpace();
+      if (AtEnd()) return OutOfText();
+      char quote = s_[p_];
+      if (quote != '"' && quote != '\'') return Fail();
+      ++p_;
+      std::string value;
+      for (;;) {
+        if (AtEnd()) return OutOfText();
+        char c = s_[p_];
+        if (c == quote) break;
+        if (c == '<') return Fail();
+        if (c == '&') {
+          if (!Reference(&value)) return false;
+        } else {
+          value += c;
+          ++p_;
+        }
+      }
+      ++p_;
+      for (const auto& a : attributes)
+        if (a.first == attribute) return Fail();
+      if (attribute == "xmlns") {
+        default_namespace = value;
+      } else if (attribute.starts_with("xmlns:")) {
+        if (value.empty()) return Fail();  // a prefix is never undeclared
+        prefixes_.emplace_back(attribute.substr(6), value);
+      }
+      attributes.emplace_back(attribute, std::move(value));
+    }
+    empty = Starts("/>");
+    p_ += empty ? 2 : 1;
+    // Browsers show no document nested deeper, an empty element included.
+    if (open_.size() >= kMaxDepth) return Fail();
+    // Every prefix in use is declared.
+    if (!Declared(name)) return Fail();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      std::string_view a = attributes[i].first;
+      if (a.starts_with("xmlns:") || a == "xmlns") continue;
+      if (!Declared(a)) return Fail();
+      // Nor twice the same name in the same namespace under two prefixes.
+      std::size_t colon = a.find(':');
+      if (colon == std::string_view::npos) continue;
+      for (std::size_t k = 0; k < i; ++k) {
+        std::string_view b = attributes[k].first;
+        std::size_t other = b.find(':');
+        if (other != std::string_view::npos && !b.starts_with("xmlns:") &&
+            b.substr(other) == a.substr(colon) &&
+            Namespace(b.substr(0, other)) == Namespace(a.substr(0, colon)))
+          return Fail();
+      }
+    }
+    if (!root_seen_) {
+      root_seen_ = true;
+      std::string_view ns;
+      std::string_view local = name;
+      if (std::size_t colon = name.find(':'); colon != std::string_view::npos) {
+        local = name.substr(colon + 1);
+        ns = Namespace(name.substr(0, colon));
+      } else if (default_namespace) {
+        ns = *default_namespace;
+      }
+      root_is_svg_ = local == "svg" && ns == kSvgNamespace;
+      for (auto& [attribute, value] : attributes) {
+        if (attribute == "width") root_.width = std::move(value);
+        if (attribute == "height") root_.height = std::move(value);
+        if (attribute == "viewBox") root_.view_box = std::move(value);
+      }
+    }
+    if (empty) {
+      prefixes_.resize(prefixes);
+    } else {
+      open_.push_back({name, prefixes});
+    }
+    return true;
+  }
+
+  bool Declared(std::string_view qualified) const {
+    std::size_t colon = qualified.find(':');
+    if (colon == std::string_view::npos) return true;
+    std::string_view prefix = qualified.substr(0, colon);
+    if (prefix.empty() || colon + 1 == qualified.size()) return false;
+    return prefix == "xml" || !Namespace(prefix).empty();
+  }
+  std::string_view Namespace(std::string_view prefix) const {
+    for (auto it = prefixes_.rbegin(); it != prefixes_.rend(); ++it)
+      if (it->first == prefix) return it->second;
+    return {};
+  }
+
+  // The root element and everything in it.
+  bool Elements() {
+    bool empty = false;
+    if (!StartTag(empty)) return false;
+    while (!open_.empty()) {
+      if (AtEnd()) return OutOfText();
+      if (Starts("</")) {
+        p_ += 2;
+        std::string_view name;
+        if (!Name(name)) return false;
+        SkipSpace();
+        if (!Expect('>')) return false;
+        if (name != open_.back().name) return Fail();
+        prefixes_.resize(open_.back().prefixes);
+        open_.pop_back();
+      } else if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (Starts("<![CDATA[")) {
+        p_ += 9;
+        std::string_view body;
+        if (!Until("]]>", body)) return false;
+      } else if (Starts("<?")) {
+        if (!Pi()) return false;
+      } else if (Starts("<")) {
+        if (Starts("<!")) return Fail();
+        if (!StartTag(empty)) return false;
+      } else if (s_[p_] == '&') {
+        if (!Reference(nullptr)) return false;
+      } else {
+        if (Starts("]]>")) return Fail();
+        ++p_;
+      }
+    }
+    return true;
+  }
+
+  std::string_view s_;
+  bool cut_;
+  std::size_t p_ = 0;
+  bool ran_out_ = false;
+  bool root_seen_ = false;
+  bool root_is_svg_ = false;
+  Root root_;
+  std::vector<Open> open_;
+  std::vector<std::pair<std::string_view, std::string>> prefixes_;
+  std::vector<std::pair<std::string_view, std::string_view>> entities_;
+};
+
+// ---------------------------------------------------------------------------
+// Lengths, in CSS pixels as browsers compute them (in single precision).
+
+struct Length {
+  enum Kind {
+    kAuto,     // missing, a percentage, or not a length: the default applies
+    kPixels,   // an absolute length, or one in the default font's size
+    kUnknown,  // one in units of the font's glyphs, or computed
+  } kind = kAuto;
+  float pixels = 0;
+};
+
+// A number as CSS writes it: a sign, digits with a fraction (a digit after
+// the point), an exponent. Advances `at` past it.
+std::optional<double> Number(std::string_view s, std::size_t& at) {
+  std::size_t i = at;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  auto is_digit = [&](std::size_t k) {
+    return k < s.size() && s[k] >= '0' && s[k] <= '9';
+  };
+  while (is_digit(i)) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    if (!is_digit(i + 1)) return std::nullopt;
+    ++i;
+    while (is_digit(i)) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t k = i + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (is_digit(k)) {
+      i = k;
+      while (is_digit(i)) ++i;
+    }
+  }
+  // Converted without the locale; beyond the range of a double, the
+  // largest or 0.
+  std::size_t from = at + (s[at] == '+' ? 1 : 0);
+  double value = 0;
+  auto [end, error] = std::from_chars(s.data() + from, s.data() + i, value);
+  if (error == std::errc::result_out_of_range) {
+    std::string_view exponent = s.substr(from, i - from);
+    bool tiny = exponent.find("e-") != std::string_view::npos ||
+                exponent.find("E-") != std::string_view::npos;
+    value = tiny ? 0 : (s[from] == '-' ? -1e300 : 1e300);
+  } else if (error != std::errc() || end != s.data() + i) {
+    return std::nullopt;
+  }
+  at = i;
+  return value;
+}
+
+bool EqualsLower(std::string_view s, std::string_view lower) {
+  return s.size() == lower.size() &&
+         std::equal(s.begin(), s.end(), lower.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? a | 0x20 : a) == b;
+         });
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (IsSpace(s.front()) || s.front() == '\f'))
+    s.remove_prefix(1);
+  while (!s.empty() && (IsSpace(s.back()) || s.back() == '\f'))
+    s.remove_suffix(1);
+  return s;
+}
+
+Length ParseLength(const std::optional<std::string>& attribute) {
+  if (!attribute) return {};
+  std::string_view s = Trim(*attribute);
+  if (EqualsLower(s.substr(0, std::min<std::size_t>(s.size(), 5)), "calc("))
+    return {Length::kUnknown};
+  std::size_t at = 0;
+  std::optional<double> number = Number(s, at);
+  if (!number) return {};
+  std::string_view unit = s.substr(at);
+  // Pixels per unit; the default font is 16 pixels.
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"", 1},     {"px", 1},         {"pt", 96.0 / 72}, {"pc", 16},
+      {"in", 96},  {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6},
+      {"em", 16},  {"rem", 16},       {"vw", 0},         {"vh", 0},
+      {"vmin", 0}, {"vmax", 0}};
+  // Units of the font's glyphs depend on the fonts at hand.
+  static constexpr std::string_view kGlyphUnits[] = {"ex",  "ch", "ic",
+                                                     "cap", "lh", "rlh"};
+  for (const auto& [name, scale] : kUnits) {
+    if (EqualsLower(unit, name)) {
+      // Kept in single precision, as browsers keep it; a negative length
+      // gives none.
+      double px = std::max(0.0, *number * scale);
+      return {Length::kPixels, static_cast<float>(px)};
+    }
+  }
+  for (std::string_view name : kGlyphUnits)
+    if (EqualsLower(unit, name)) return {Length::kUnknown};
+  return {};  // a percentage, or no length at all
+}
+
+// The viewBox's width over its height, when it gives both above 0.
+std::optional<float> AspectRatio(const std::optional<std::string>& view_box) {
+  if (!view_box) return std::nullopt;
+  std::string_view s = Trim(*view_box);
+  double v[4];
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      std::size_t before = at;
+      while (at < s.size() && IsSpace(s[at])) ++at;
+      if (at < s.size() && s[at] == ',') ++at;
+      while (at < s.size() && IsSpace(s[at])) ++at;
+      if (at == before && at < s.size() && s[at] != '-' && s[at] != '+' &&
+          s[at] != '.')
+        return std::nullopt;
+    }
+    std::optional<double> n = Number(s, at);
+    if (!n) return std::nullopt;
+    v[i] = *n;
+  }
+  if (at != s.size() || v[2] <= 0 || v[3] <= 0) return std::nullopt;
+  return static_cast<float>(v[2]) / static_cast<float>(v[3]);
+}
+
+// The natural size, as browsers round it; sizes beyond their layout's range
+// are held at its end.
+std::uint64_t Pixels(float v) {
+  constexpr float kLargest = 33554428.0f;
+  if (!(v > 0)) return 0;
+  return static_cast<std::uint64_t>(
+      std::floor(static_cast<double>(std::min(v, kLargest)) + 0.5));
+}
+
+}  // namespace
+
+Found Svg(ByteReader& r) {
+  std::optional<Text> text = ReadText(r);
+  if (!text) return std::nullopt;
+  std::optional<Root> root = XmlScanner(text->utf8, text->cut).Scan();
+  if (!root) return std::nullopt;
+  Length width = ParseLength(root->width);
+  Length height = ParseLength(root->height);
+  if (width.kind == Length::kUnknown || height.kind == Length::kUnknown)
+    return std::nullopt;
+  std::optional<float> ratio = AspectRatio(root->view_box);
+  // Without a size, a picture of 300 by 150, or the largest of the viewBox's
+  // shape within it.
+  float w, h;
+  bool has_w = width.kind == Length::kPixels;
+  bool has_h = height.kind == Length::kPixels;
+  if (has_w && has_h) {
+    w = width.pixels;
+    h = height.pixels;
+  } else if (has_w) {
+    w = width.pixels;
+    h = ratio ? w / *ratio : 150;
+  } else if (has_h) {
+    h = height.pixels;
+    w = ratio ? h * *ratio : 300;
+  } else if (ratio && *ratio > 2) {
+    w = 300;
+    h = 300 / *ratio;
+  } else if (ratio) {
+    h = 150;
+    w = 150 * *ratio;
+  } else {
+    w = 300;
+    h = 150;
+  }
+  return Stored{Pixels(w), Pixels(h), false};
+}
+
+}  // namespace tagclip::imaging
