@@ -1,6 +1,8 @@
 // AVIF and HEIF: the ISO base media boxes, and the primary item's size from
 // its properties (portable).
+#include <algorithm>
 #include <bitset>
+#include <iterator>
 
 #include "imaging/formats.h"
 
@@ -58,27 +60,36 @@ std::optional<Box> FindBox(ByteReader& r, std::uint64_t pos, std::uint64_t end,
   return std::nullopt;
 }
 
-// The brands of HEIF pictures: AVIF, HEVC-coded and the general ones.
-bool IsHeifBrand(const unsigned char* b) {
-  static constexpr std::string_view kBrands[] = {
-      "avif", "avis", "mif1", "msf1", "heic", "heix",
-      "heim", "heis", "hevc", "hevx", "mif2", "avio"};
-  for (std::string_view brand : kBrands)
-    if (std::memcmp(b, brand.data(), 4) == 0) return true;
-  return false;
-}
+// What the brands of a file say: whether it is HEIF at all (AVIF, HEVC-coded
+// or general), and whether it is AVIF, which browsers show without its clean
+// aperture.
+struct Brands {
+  bool heif = false;
+  bool avif = false;
+};
 
-// Whether the major brand or one of the compatible brands is a HEIF one.
-bool HasHeifBrand(ByteReader& r, const Box& ftyp) {
-  if (ftyp.end - ftyp.body < 8) return false;
+// The major brand and the compatible brands.
+Brands BrandsOf(ByteReader& r, const Box& ftyp) {
+  static constexpr std::string_view kAvif[] = {"avif", "avis"};
+  static constexpr std::string_view kOthers[] = {"mif1", "msf1", "heic", "heix",
+                                                 "heim", "heis", "hevc", "hevx",
+                                                 "mif2", "avio"};
+  Brands brands;
+  if (ftyp.end - ftyp.body < 8) return brands;
   // The major brand, the minor version, then the compatible brands.
   for (std::uint64_t at = ftyp.body; at + 4 <= ftyp.end;
        at += at == ftyp.body ? 8 : 4) {
     unsigned char b[4];
-    if (!r.Read(at, b, 4)) return false;
-    if (IsHeifBrand(b)) return true;
+    if (!r.Read(at, b, 4)) break;
+    auto is = [&](std::string_view brand) {
+      return std::memcmp(b, brand.data(), 4) == 0;
+    };
+    if (std::any_of(std::begin(kAvif), std::end(kAvif), is))
+      brands.heif = brands.avif = true;
+    if (std::any_of(std::begin(kOthers), std::end(kOthers), is))
+      brands.heif = true;
   }
-  return false;
+  return brands;
 }
 
 // The primary item's id, 16 bits wide in version 0 and 32 bits after.
@@ -142,11 +153,22 @@ std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
   return associated;
 }
 
+// A clean aperture's side: a fraction, rounded as image viewers round it;
+// nothing without a denominator.
+std::optional<std::uint64_t> ApertureSide(std::uint32_t n, std::uint32_t d) {
+  if (d == 0) return std::nullopt;
+  return (std::uint64_t{n} + d / 2) / d;
+}
+
 // The size from the first of `associated` that is an image spatial extent
-// (ispe), turned by the last rotation (irot); the properties are numbered
-// from 1 in the order of the property container.
-Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated) {
+// (ispe), cut to the first clean aperture (clap) when `crop`, and turned by
+// the last rotation (irot); the properties are numbered from 1 in the order
+// of the property container. A clean aperture comes before a rotation, so it
+// applies to the picture as coded.
+Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated,
+               bool crop) {
   Found size;
+  std::optional<Stored> aperture;
   bool turned = false;
   std::uint64_t pos = ipco.body;
   for (std::uint32_t index = 1; index < associated.size() && pos < ipco.end;
@@ -160,6 +182,15 @@ Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated) {
       auto h = r.U32(property->body + 8, kBig);
       if (!w || !h || property->body + 12 > property->end) return std::nullopt;
       size = Stored{*w, *h, false};
+    } else if (property->Is("clap") && !aperture) {
+      // Width and height, each a numerator and a denominator, then the
+      // offsets of its centre.
+      unsigned char c[16];
+      if (property->body + 32 > property->end || !r.Read(property->body, c, 16))
+        return std::nullopt;
+      auto w = ApertureSide(Get32(c, kBig), Get32(c + 4, kBig));
+      auto h = ApertureSide(Get32(c + 8, kBig), Get32(c + 12, kBig));
+      if (w && h) aperture = Stored{*w, *h, false};
     } else if (property->Is("irot")) {
       // Anticlockwise quarter turns in the low two bits.
       auto angle = r.U8(property->body);
@@ -167,7 +198,14 @@ Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated) {
       turned = (*angle & 1) != 0;
     }
   }
-  if (size) size->quarter_turned = turned;
+  if (!size) return size;
+  // An aperture beyond the picture, or without an area, is not used.
+  if (crop && aperture && aperture->width > 0 && aperture->height > 0 &&
+      aperture->width <= size->width && aperture->height <= size->height) {
+    size->width = aperture->width;
+    size->height = aperture->height;
+  }
+  size->quarter_turned = turned;
   return size;
 }
 
@@ -176,7 +214,8 @@ Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated) {
 Found Heif(ByteReader& r) {
   std::optional<Box> ftyp = BoxAt(r, 0, kNoEnd);
   if (!ftyp || !ftyp->Is("ftyp")) return std::nullopt;
-  if (!HasHeifBrand(r, *ftyp)) return std::nullopt;
+  Brands brands = BrandsOf(r, *ftyp);
+  if (!brands.heif) return std::nullopt;
 
   std::optional<Box> meta = FindBox(r, ftyp->end, kNoEnd, "meta");
   if (!meta) return std::nullopt;
@@ -191,7 +230,7 @@ Found Heif(ByteReader& r) {
   if (!associated || associated->none()) return std::nullopt;
   std::optional<Box> ipco = FindBox(r, iprp->body, iprp->end, "ipco");
   if (!ipco) return std::nullopt;
-  return ItemSize(r, *ipco, *associated);
+  return ItemSize(r, *ipco, *associated, !brands.avif);
 }
 
 }  // namespace tagclip::imaging

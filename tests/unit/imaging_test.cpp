@@ -316,6 +316,61 @@ TEST(ReadPictureSize, HeifPrimaryItem) {
   }
 }
 
+TEST(ReadPictureSize, HeifCleanApertureButNotInAvif) {
+  // Width and height as fractions, then the centre's offsets.
+  auto clap = [](std::uint32_t wn, std::uint32_t wd, std::uint32_t hn,
+                 std::uint32_t hd) {
+    return Box("clap", Be32(wn) + Be32(wd) + Be32(hn) + Be32(hd) +
+                           Be32(0xFFFFFFFFu) + Be32(2) + Be32(0) + Be32(1));
+  };
+  // Coded 124 by 456 with an aperture of 123 by 456, and a quarter turn.
+  const std::string props =
+      Ispe(124, 456) + clap(123, 1, 456, 1) + Box("irot", Bytes({1}));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      {"HEIF: cut to the aperture",
+       Heif("heic", 1, props, Ipma({{1, {1, 2}}})),
+       {123, 456}},
+      {"other HEIF brands",
+       Heif("mif1", 1, props, Ipma({{1, {1, 2}}})),
+       {123, 456}},
+      {"then turned",
+       Heif("heix", 1, props, Ipma({{1, {1, 2, 3}}})),
+       {456, 123}},
+      // Browsers show AVIF at its coded size.
+      {"AVIF: not cut",
+       Heif("avif", 1, props, Ipma({{1, {1, 2}}})),
+       {124, 456}},
+      {"an AVIF sequence",
+       Heif("avis", 1, props, Ipma({{1, {1, 2}}})),
+       {124, 456}},
+      {"AVIF among the compatible brands",
+       Heif("mif1", 1, props, Ipma({{1, {1, 2}}})).replace(16, 4, "avif"),
+       {124, 456}},
+      {"an aperture of another item",
+       Heif("heic", 1, props, Ipma({{1, {1}}, {2, {2}}})),
+       {124, 456}},
+      {"sides rounded as fractions",
+       Heif("heic", 1, Ispe(124, 456) + clap(245, 2, 911, 2),
+            Ipma({{1, {1, 2}}})),
+       {123, 456}},
+      {"an aperture beyond the picture",
+       Heif("heic", 1, Ispe(124, 456) + clap(125, 1, 456, 1),
+            Ipma({{1, {1, 2}}})),
+       {124, 456}},
+      {"an aperture without a denominator",
+       Heif("heic", 1, Ispe(124, 456) + clap(123, 0, 456, 1),
+            Ipma({{1, {1, 2}}})),
+       {124, 456}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
+}
+
 // A big-endian TIFF structure: the first directory's entries, each a tag, a
 // type and one value (SHORT: 3, LONG: 4), then no next directory.
 struct Tag {
