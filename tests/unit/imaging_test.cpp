@@ -134,6 +134,55 @@ TEST(ReadPictureSize, JpegEveryFrameKind) {
             (ImageSize{3, 4}));
 }
 
+TEST(ReadPictureSize, GifAsBrowsersShowIt) {
+  auto gif = [](unsigned w, unsigned h, bool colours, std::string after) {
+    return "GIF89a" + Le16(w) + Le16(h) + Bytes({colours ? 0x80 : 0, 0, 0}) +
+           (colours ? Bytes({0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF}) : "") + after;
+  };
+  auto frame = [](unsigned x, unsigned y, unsigned w, unsigned h) {
+    return Bytes({0x2C}) + Le16(x) + Le16(y) + Le16(w) + Le16(h) + Bytes({0});
+  };
+  const std::string trailer = Bytes({0x3B});
+  const std::string comment = Bytes({0x21, 0xFE, 3, 'a', 'b', 'c', 0});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      // No frame: shown at the screen's size when the file ends properly.
+      {"screen, colour table, trailer", gif(1, 1, true, trailer), {1, 1}},
+      {"without a colour table", gif(10, 8, false, trailer), {10, 8}},
+      {"extensions before the trailer",
+       gif(10, 8, true, comment + trailer),
+       {10, 8}},
+      {"an unknown block taken as the end",
+       gif(10, 8, true, Bytes({0x99})),
+       {10, 8}},
+      {"the trailer of an empty screen", gif(0, 0, true, trailer), {}},
+      // The first frame's descriptor, whatever follows it.
+      {"a frame's descriptor alone",
+       gif(10, 8, true, frame(0, 0, 10, 8)),
+       {10, 8}},
+      {"a frame beyond the screen",
+       gif(10, 8, true, frame(5, 6, 30, 20)),
+       {35, 26}},
+      {"a frame on an empty screen",
+       gif(0, 0, true, frame(0, 0, 5, 5)),
+       {5, 5}},
+      {"a frame of no area", gif(10, 8, true, frame(0, 0, 0, 0)), {10, 8}},
+      // Cut short before a frame or the trailer: not shown.
+      {"the screen alone", gif(10, 8, true, ""), {}},
+      {"the colour table cut", gif(10, 8, true, "").substr(0, 15), {}},
+      {"after an extension", gif(10, 8, true, comment), {}},
+      {"the descriptor cut",
+       gif(10, 8, true, frame(5, 6, 30, 20).substr(0, 6)),
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
+}
+
 TEST(ReadPictureSize, DamagedOrLyingHeadersGiveNothing) {
   const std::string png_sig = "\x89PNG\r\n\x1A\n";
   auto png = [&](std::uint32_t w, std::uint32_t h, std::string after = "") {
@@ -182,9 +231,9 @@ TEST(ReadPictureSize, DamagedOrLyingHeadersGiveNothing) {
       {"PNG ending before IDAT", png_sig + Be32(13) + "IHDR" + Be32(5) +
                                      Be32(5) +
                                      Bytes({8, 2, 0, 0, 0, 0, 0, 0, 0})},
-      {"GIF without a frame", gif(Bytes({0x3B}))},
-      {"GIF unknown block", gif(Bytes({0x99}))},
       {"GIF extension never ending", gif(Bytes({0x21, 0xFE, 3, 'a', 'b'}))},
+      {"GIF screen only", gif("")},
+      {"GIF without a trailer", gif(Bytes({0x21, 0xFE, 1, 'a', 0}))},
       {"GIF frame cut short", gif(Bytes({0x2C, 0, 0, 0}))},
       {"GIF empty screen and frame", "GIF89a" + Le16(0) + Le16(0) +
                                          Bytes({0, 0, 0, 0x2C}) +
