@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 // Elements open at once, the root among them.
 constexpr std::size_t kMaxDepth = 5000;
+// Bytes that entity references may add to the attribute values kept.
+constexpr std::size_t kMaxExpanded = 1 << 20;
 
 // The file's text as UTF-8, read up to the budget; nothing when it is not
 // text in UTF-8, or UTF-16 with a byte-order mark.
@@ -68,6 +71,8 @@ std::size_t Utf8Length(std::string_view s, std::size_t at) {
 
 std::optional<Text> ReadText(ByteReader& r) {
   std::string raw;
+  raw.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(r.FileSize().value_or(0), ByteReader::kBudget)));
   unsigned char chunk[ByteReader::kWindow];
   for (std::size_t got; (got = r.ReadUpTo(raw.size(), chunk, sizeof chunk));)
     raw.append(reinterpret_cast<const char*>(chunk), got);
@@ -119,7 +124,9 @@ std::optional<Text> ReadText(ByteReader& r) {
       return std::nullopt;
     i += n;
   }
-  text.utf8 = raw.substr(start, end - start);
+  raw.resize(end);
+  raw.erase(0, start);
+  text.utf8 = std::move(raw);
   return text;
 }
 
@@ -157,7 +164,7 @@ class XmlScanner {
  private:
   struct Open {
     std::string_view name;
-    std::size_t prefixes;  // declared prefixes in scope before it
+    std::size_t declared;  // prefix declarations in scope before it
   };
 
   bool AtEnd() const { return p_ >= s_.size(); }
@@ -400,11 +407,9 @@ class XmlScanner {
       if (!Until(std::string_view(&s_[p_ - 1], 1), literal)) return false;
       value = literal;
     }
-    // External entities are declared all the same, without a text.
-    if (!parameter &&
-        std::none_of(entities_.begin(), entities_.end(),
-                     [&](const auto& e) { return e.first == name; }))
-      entities_.emplace_back(name, value.value_or(std::string_view()));
+    // External entities are declared all the same, without a text; the
+    // first declaration of a name counts.
+    if (!parameter) entities_.emplace(name, value.value_or(std::string_view()));
     p_ = start + 2;
     return Declaration();
   }
@@ -444,13 +449,15 @@ class XmlScanner {
         return true;
       }
     }
-    for (const auto& [name, value] : entities_) {
-      if (body == name) {
-        if (out) out->append(value);
-        return true;
-      }
+    auto entity = entities_.find(body);
+    if (entity == entities_.end()) return Fail();
+    if (out) {
+      // Entities repeat their text: the document may not grow much by them.
+      expanded_ += entity->second.size();
+      if (expanded_ > kMaxExpanded) return Fail();
+      out->append(entity->second);
     }
-    return Fail();
+    return true;
   }
 
   // A start tag after '<'; `empty` when it closes itself.
@@ -458,7 +465,10 @@ class XmlScanner {
     ++p_;
     std::string_view name;
     if (!Name(name)) return false;
-    std::size_t prefixes = prefixes_.size();
+    std::size_t declared = declared_.size();
+    // The values are kept only where they are used: the root's, and the
+    // namespaces.
+    std::vector<std::string_view> names;
     std::vector<std::pair<std::string_view, std::string>> attributes;
     std::optional<std::string> default_namespace;
     for (;;) {
@@ -475,6 +485,7 @@ class XmlScanner {
       char quote = s_[p_];
       if (quote != '"' && quote != '\'') return Fail();
       ++p_;
+      bool keep = !root_seen_ || attribute.starts_with("xmlns");
       std::string value;
       for (;;) {
         if (AtEnd()) return OutOfText();
@@ -482,45 +493,45 @@ class XmlScanner {
         if (c == quote) break;
         if (c == '<') return Fail();
         if (c == '&') {
-          if (!Reference(&value)) return false;
+          if (!Reference(keep ? &value : nullptr)) return false;
         } else {
-          value += c;
+          if (keep) value += c;
           ++p_;
         }
       }
       ++p_;
-      for (const auto& a : attributes)
-        if (a.first == attribute) return Fail();
       if (attribute == "xmlns") {
         default_namespace = value;
       } else if (attribute.starts_with("xmlns:")) {
         if (value.empty()) return Fail();  // a prefix is never undeclared
-        prefixes_.emplace_back(attribute.substr(6), value);
+        std::string_view prefix = attribute.substr(6);
+        bindings_[prefix].push_back(value);
+        declared_.push_back(prefix);
       }
-      attributes.emplace_back(attribute, std::move(value));
+      names.push_back(attribute);
+      if (keep) attributes.emplace_back(attribute, std::move(value));
     }
     empty = Starts("/>");
     p_ += empty ? 2 : 1;
     // Browsers show no document nested deeper, an empty element included.
     if (open_.size() >= kMaxDepth) return Fail();
-    // Every prefix in use is declared.
+    // Every prefix in use is declared; no attribute comes twice, by its
+    // name or by its namespace and local name.
     if (!Declared(name)) return Fail();
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-      std::string_view a = attributes[i].first;
+    std::vector<std::pair<std::string_view, std::string_view>> qualified;
+    for (std::string_view a : names) {
       if (a.starts_with("xmlns:") || a == "xmlns") continue;
       if (!Declared(a)) return Fail();
-      // Nor twice the same name in the same namespace under two prefixes.
-      std::size_t colon = a.find(':');
-      if (colon == std::string_view::npos) continue;
-      for (std::size_t k = 0; k < i; ++k) {
-        std::string_view b = attributes[k].first;
-        std::size_t other = b.find(':');
-        if (other != std::string_view::npos && !b.starts_with("xmlns:") &&
-            b.substr(other) == a.substr(colon) &&
-            Namespace(b.substr(0, other)) == Namespace(a.substr(0, colon)))
-          return Fail();
-      }
+      if (std::size_t colon = a.find(':'); colon != std::string_view::npos)
+        qualified.emplace_back(Namespace(a.substr(0, colon)),
+                               a.substr(colon + 1));
     }
+    std::sort(names.begin(), names.end());
+    std::sort(qualified.begin(), qualified.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end() ||
+        std::adjacent_find(qualified.begin(), qualified.end()) !=
+            qualified.end())
+      return Fail();
     if (!root_seen_) {
       root_seen_ = true;
       std::string_view ns;
@@ -539,11 +550,17 @@ class XmlScanner {
       }
     }
     if (empty) {
-      prefixes_.resize(prefixes);
+      Unbind(declared);
     } else {
-      open_.push_back({name, prefixes});
+      open_.push_back({name, declared});
     }
     return true;
+  }
+
+  // Ends the prefix declarations made since there were `declared`.
+  void Unbind(std::size_t declared) {
+    for (; declared_.size() > declared; declared_.pop_back())
+      bindings_[declared_.back()].pop_back();
   }
 
   bool Declared(std::string_view qualified) const {
@@ -554,9 +571,9 @@ class XmlScanner {
     return prefix == "xml" || !Namespace(prefix).empty();
   }
   std::string_view Namespace(std::string_view prefix) const {
-    for (auto it = prefixes_.rbegin(); it != prefixes_.rend(); ++it)
-      if (it->first == prefix) return it->second;
-    return {};
+    auto it = bindings_.find(prefix);
+    if (it == bindings_.end() || it->second.empty()) return {};
+    return it->second.back();
   }
 
   // The root element and everything in it.
@@ -572,7 +589,7 @@ class XmlScanner {
         SkipSpace();
         if (!Expect('>')) return false;
         if (name != open_.back().name) return Fail();
-        prefixes_.resize(open_.back().prefixes);
+        Unbind(open_.back().declared);
         open_.pop_back();
       } else if (Starts("<!--")) {
         if (!Comment()) return false;
@@ -603,8 +620,12 @@ class XmlScanner {
   bool root_is_svg_ = false;
   Root root_;
   std::vector<Open> open_;
-  std::vector<std::pair<std::string_view, std::string>> prefixes_;
-  std::vector<std::pair<std::string_view, std::string_view>> entities_;
+  // For each prefix its namespaces, the innermost last; the prefixes in the
+  // order they were declared.
+  std::unordered_map<std::string_view, std::vector<std::string>> bindings_;
+  std::vector<std::string_view> declared_;
+  std::unordered_map<std::string_view, std::string_view> entities_;
+  std::size_t expanded_ = 0;
 };
 
 // ---------------------------------------------------------------------------
