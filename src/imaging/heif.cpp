@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <iterator>
+#include <vector>
 
 #include "imaging/formats.h"
 
@@ -103,14 +104,17 @@ std::optional<std::uint32_t> PrimaryItem(ByteReader& r, const Box& pitm) {
   return r.U32(pitm.body + 4, kBig);
 }
 
-// Property indices, numbered from 1; 15 bits at most.
-using PropertySet = std::bitset<0x8000>;
+// Property indices, numbered from 1 in the order of the property container;
+// 15 bits at most.
+constexpr std::size_t kProperties = 0x8000;
+// Associations of one item that are looked at; a picture has a handful.
+constexpr std::size_t kMaxAssociations = 1024;
 
-// The indices of the properties that the association boxes give `item`;
-// nothing when one of them is damaged.
-std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
-                                                std::uint32_t item) {
-  PropertySet associated;
+// The indices of the properties that the association boxes give `item`, in
+// their order; nothing when one of the boxes is damaged.
+std::optional<std::vector<std::uint16_t>> AssociatedProperties(
+    ByteReader& r, const Box& iprp, std::uint32_t item) {
+  std::vector<std::uint16_t> associated;
   for (std::uint64_t pos = iprp.body;;) {
     std::optional<Box> ipma = FindBox(r, pos, iprp.end, "ipma");
     if (!ipma) break;
@@ -133,7 +137,7 @@ std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
       auto count = r.U8(at++);
       if (!id || !count) return std::nullopt;
       for (std::uint8_t k = 0; k < *count; ++k) {
-        std::uint32_t index;
+        std::uint16_t index;
         if (wide_index) {
           auto v = r.U16(at, kBig);
           if (!v) return std::nullopt;
@@ -145,7 +149,8 @@ std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
           index = *v & 0x7F;
           at += 1;
         }
-        if (*id == item) associated[index] = true;
+        if (*id == item && index != 0 && associated.size() < kMaxAssociations)
+          associated.push_back(index);
       }
       if (at > ipma->end) return std::nullopt;
     }
@@ -160,40 +165,56 @@ std::optional<std::uint64_t> ApertureSide(std::uint32_t n, std::uint32_t d) {
   return (std::uint64_t{n} + d / 2) / d;
 }
 
-// The size from the first of `associated` that is an image spatial extent
-// (ispe), cut to the first clean aperture (clap) when `crop`, and turned by
-// the last rotation (irot); the properties are numbered from 1 in the order
-// of the property container. A clean aperture comes before a rotation, so it
-// applies to the picture as coded.
-Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated,
-               bool crop) {
-  Found size;
-  std::optional<Stored> aperture;
-  bool turned = false;
+// The boxes of the property container that `wanted` names, by index;
+// nothing when the container is damaged.
+std::optional<std::vector<std::optional<Box>>> Properties(
+    ByteReader& r, const Box& ipco, const std::vector<std::uint16_t>& wanted) {
+  std::bitset<kProperties> is_wanted;
+  for (std::uint16_t index : wanted) is_wanted[index] = true;
+  std::vector<std::optional<Box>> boxes(
+      wanted.empty() ? 0 : *std::max_element(wanted.begin(), wanted.end()) + 1);
   std::uint64_t pos = ipco.body;
-  for (std::uint32_t index = 1; index < associated.size() && pos < ipco.end;
-       ++index) {
+  for (std::size_t index = 1; index < kProperties && pos < ipco.end; ++index) {
     std::optional<Box> property = BoxAt(r, pos, ipco.end);
     if (!property) return std::nullopt;
     pos = property->end;
-    if (!associated[index]) continue;
-    if (property->Is("ispe") && !size) {
-      auto w = r.U32(property->body + 4, kBig);
-      auto h = r.U32(property->body + 8, kBig);
-      if (!w || !h || property->body + 12 > property->end) return std::nullopt;
+    if (is_wanted[index]) boxes[index] = property;
+  }
+  return boxes;
+}
+
+// The size from the item's image spatial extent (ispe), cut to its clean
+// aperture (clap) when `crop`, and turned by its rotation (irot): of each
+// kind the first in the order of the associations, as browsers take them. A
+// clean aperture comes before a rotation, so it applies to the picture as
+// coded.
+Found ItemSize(ByteReader& r, const Box& ipco,
+               const std::vector<std::uint16_t>& associated, bool crop) {
+  auto boxes = Properties(r, ipco, associated);
+  if (!boxes) return std::nullopt;
+  Found size;
+  std::optional<Stored> aperture;
+  std::optional<bool> turned;
+  for (std::uint16_t index : associated) {
+    if (!(*boxes)[index]) continue;  // beyond the container
+    const Box& property = *(*boxes)[index];
+    if (property.Is("ispe") && !size) {
+      auto w = r.U32(property.body + 4, kBig);
+      auto h = r.U32(property.body + 8, kBig);
+      if (!w || !h || property.body + 12 > property.end) return std::nullopt;
       size = Stored{*w, *h, false};
-    } else if (property->Is("clap") && !aperture) {
+    } else if (property.Is("clap") && !aperture) {
       // Width and height, each a numerator and a denominator, then the
       // offsets of its centre.
       unsigned char c[16];
-      if (property->body + 32 > property->end || !r.Read(property->body, c, 16))
+      if (property.body + 32 > property.end || !r.Read(property.body, c, 16))
         return std::nullopt;
       auto w = ApertureSide(Get32(c, kBig), Get32(c + 4, kBig));
       auto h = ApertureSide(Get32(c + 8, kBig), Get32(c + 12, kBig));
       if (w && h) aperture = Stored{*w, *h, false};
-    } else if (property->Is("irot")) {
+    } else if (property.Is("irot") && !turned) {
       // Anticlockwise quarter turns in the low two bits.
-      auto angle = r.U8(property->body);
+      auto angle = r.U8(property.body);
       if (!angle) return std::nullopt;
       turned = (*angle & 1) != 0;
     }
@@ -205,7 +226,7 @@ Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated,
     size->width = aperture->width;
     size->height = aperture->height;
   }
-  size->quarter_turned = turned;
+  size->quarter_turned = turned.value_or(false);
   return size;
 }
 
@@ -225,9 +246,9 @@ Found Heif(ByteReader& r) {
   if (!pitm || !iprp) return std::nullopt;
   std::optional<std::uint32_t> primary = PrimaryItem(r, *pitm);
   if (!primary) return std::nullopt;
-  std::optional<PropertySet> associated =
+  std::optional<std::vector<std::uint16_t>> associated =
       AssociatedProperties(r, *iprp, *primary);
-  if (!associated || associated->none()) return std::nullopt;
+  if (!associated || associated->empty()) return std::nullopt;
   std::optional<Box> ipco = FindBox(r, iprp->body, iprp->end, "ipco");
   if (!ipco) return std::nullopt;
   return ItemSize(r, *ipco, *associated, !brands.avif);

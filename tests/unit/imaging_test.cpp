@@ -338,10 +338,20 @@ TEST(ReadPictureSize, HeifPrimaryItem) {
       {"box smaller than its header",
        Heif("avif", 2, Be32(4) + "ispe" + std::string(12, 0), Ipma({{2, {1}}})),
        {}},
-      // An item has one ispe; of more, the first counts.
+      // An item has one ispe and one irot; of more, the first associated
+      // counts, whatever their order in the container.
       {"the first ispe of the item",
        Heif("avif", 2, props, Ipma({{2, {1, 2}}})),
        {10, 20}},
+      {"the first associated ispe",
+       Heif("avif", 2, props, Ipma({{2, {2, 1}}})),
+       {300, 200}},
+      {"the first irot",
+       Heif("avif", 2, props, Ipma({{2, {2, 3, 4}}})),
+       {200, 300}},
+      {"the first associated irot",
+       Heif("avif", 2, props, Ipma({{2, {2, 4, 3}}})),
+       {300, 200}},
       // pitm version 1 and ipma version 1 give 32-bit item ids.
       {"pitm version 1",
        HeifWith("avif", FullBox("pitm", 1, Be32(2)), props,
