@@ -22,10 +22,9 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const platform::Locale& locale = platform.locale;
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
-  const snippet::NumberRules number_rules{locale.GroupSeparator(),
-                                          locale.DecimalSeparator()};
   const snippet::TemplateRules template_rules{
-      locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); }};
+      locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); },
+      locale.DecimalSeparator()};
   // The templates stay the same for the whole run: taken apart once.
   const snippet::Template href_template(settings.href_template, template_rules);
   const snippet::Template img_template(settings.img_template, template_rules);
@@ -35,8 +34,8 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
     base::Result<platform::FileStatus> status = platform.files.Stat(path);
     if (!status || !status->is_regular_file) continue;
 
-    snippet::FileFacts facts =
-        snippet::TakeFileFacts(path, status->size, path_rules, number_rules);
+    snippet::FileFacts facts = snippet::TakeFileFacts(
+        path, status->size, path_rules, locale.GroupSeparator());
     const snippet::Template* chosen = nullptr;
     switch (snippet::FindKind(snippet::PathExtension(path, path_rules),
                               settings.href_extensions, settings.img_extensions,
