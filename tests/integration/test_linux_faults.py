@@ -127,19 +127,21 @@ class LinuxFaultTest(LinuxProgramTestCase):
                          (HREF.format("d", "a.zip", "a.zip", "1") +
                           "\r\n").encode())
 
-    def test_a_tool_that_took_the_text_and_failed_has_the_last_word(self):
+    def test_a_tool_that_fails_gives_way_to_the_next(self):
+        # Before it reads the text, and after.
         got = self.dir / "got"
-        self.stand_in("wl-copy", f"/bin/cat > {got}\nexit 1\n")
-        self.link_tool("xclip")
-        xclip_write(self.xvfb.display, b"before")
         zip_ = self.make("d/a.zip")
-        r = self.run_tagclip(zip_, PATH=str(self.tools),
-                             WAYLAND_DISPLAY="wayland-0")
-        self.assert_clipboard_failure(r)
-        self.assertEqual(got.read_bytes(),
-                         (HREF.format("d", "a.zip", "a.zip", "1") +
-                          "\r\n").encode())
-        self.assertEqual(xclip_read(self.xvfb.display), b"before")
+        text = (HREF.format("d", "a.zip", "a.zip", "1") + "\r\n").encode()
+        self.link_tool("xclip")
+        for script in ("exit 1\n", f"/bin/cat > {got}\nexit 1\n"):
+            with self.subTest(script=script):
+                self.stand_in("wl-copy", script)
+                xclip_write(self.xvfb.display, b"before")
+                r = self.run_tagclip(zip_, PATH=str(self.tools),
+                                     WAYLAND_DISPLAY="wayland-0")
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(xclip_read(self.xvfb.display), text)
+        self.assertEqual(got.read_bytes(), text)
 
     def typical_run(self, *args):
         """How long a whole run takes here, in seconds: the range the kills
