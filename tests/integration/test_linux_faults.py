@@ -96,6 +96,30 @@ class LinuxFaultTest(LinuxProgramTestCase):
                         self.assertTrue(gone(int(pid)), name)
                     self.assertEqual(xclip_read(self.xvfb.display), b"before")
 
+    def test_a_killed_run_leaves_no_hanging_tool_behind(self):
+        zip_ = self.make("d/a.zip")
+        pids = self.dir / "pids"
+        scripts = ("echo $$ > {pids}.tmp\nmv {pids}.tmp {pids}\n"
+                   "sleep 1000\n",
+                   "/bin/cat > /dev/null\necho $$ > {pids}.tmp\n"
+                   "mv {pids}.tmp {pids}\nsleep 1000\n")
+        for script in scripts:
+            for sig in (signal.SIGKILL, signal.SIGTERM):
+                with self.subTest(script=script, signal=sig.name):
+                    pids.unlink(missing_ok=True)
+                    self.stand_in("xclip", script.format(pids=pids))
+                    proc = subprocess.Popen(
+                        [str(self.exe), str(zip_)],
+                        env=self.env(PATH=f"{self.tools}:/usr/bin:/bin"),
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    deadline = time.monotonic() + 20
+                    while not pids.exists() and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    proc.send_signal(sig)
+                    proc.wait(30)
+                    self.assertTrue(pids.exists())
+                    self.assertTrue(gone(int(pids.read_text())))
+
     def test_text_larger_than_a_pipe_holds_arrives_whole(self):
         template = "<" + "x" * 200000 + "#NAME#>"
         self.config.mkdir()
