@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,12 +17,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "platform/posix/convert.h"
 #include "platform/posix/syscall.h"
+
+extern char** environ;
 
 namespace tagclip::platform {
 namespace {
@@ -116,32 +119,19 @@ void Reap(pid_t pid) {
 // Starts one tool with `input` as its standard input and its output thrown
 // away (a tool that stays behind to serve the selection must not hold the
 // caller's pipes open), in a process group of its own; ENOENT when it is
-// not installed. `alarm_seconds`, when not 0, bounds it on its own: alarms
-// stay across exec, so a tool that hangs ends even when the program was
-// killed. `ready`, when given, is called with the child's id before the
-// child may run the tool; the child runs it only after `ready` succeeded,
-// and never when the program dies before that.
-base::Result<pid_t> StartTool(
-    const std::vector<const char*>& argv, int input, int null_out,
-    int alarm_seconds,
-    const std::function<base::Status(pid_t)>& ready = nullptr) {
+// not installed. An alarm bounds it on its own, a little later than the
+// program's bound, which stops the whole group: alarms stay across exec,
+// so a tool that hangs ends even when the program was killed.
+base::Result<pid_t> StartTool(const std::vector<const char*>& argv, int input,
+                              int null_out) {
   int report[2];  // the exec failure's errno; closed by a successful exec
   if (::pipe2(report, O_CLOEXEC) != 0) return posix::LastError();
   Fd report_read(report[0]), report_write(report[1]);
-  int gate[2] = {-1, -1};  // one byte lets the child go on
-  if (ready && ::pipe2(gate, O_CLOEXEC) != 0) return posix::LastError();
-  Fd gate_read(gate[0]), gate_write(gate[1]);
   pid_t pid = ::fork();
   if (pid < 0) return posix::LastError();
   if (pid == 0) {
     // In the child, only calls that are safe after fork().
     ::setpgid(0, 0);
-    if (ready) {
-      ::close(gate[1]);
-      char go = 0;
-      if (posix::Retry([&] { return ::read(gate[0], &go, 1); }) != 1)
-        ::_exit(127);
-    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -149,7 +139,7 @@ base::Result<pid_t> StartTool(
     ::dup2(input, STDIN_FILENO);
     ::dup2(null_out, STDOUT_FILENO);
     ::dup2(null_out, STDERR_FILENO);
-    if (alarm_seconds > 0) ::alarm(alarm_seconds);
+    ::alarm(kHandOffSeconds + 2);
     ::execvp(argv[0], const_cast<char* const*>(argv.data()));
     int error = errno;
     (void)!::write(report[1], &error, sizeof error);
@@ -158,20 +148,6 @@ base::Result<pid_t> StartTool(
   // Set here too, so that the group exists whichever runs first.
   ::setpgid(pid, pid);
   report_write.Close();
-  gate_read.Close();
-  if (ready) {
-    base::Status may = ready(pid);
-    char go = 1;
-    if (may &&
-        posix::Retry([&] { return ::write(gate_write.get(), &go, 1); }) != 1)
-      may = posix::LastError();
-    gate_write.Close();
-    if (!may) {
-      ::kill(-pid, SIGKILL);
-      Reap(pid);
-      return may;
-    }
-  }
   int error = 0;
   ssize_t got = posix::Retry(
       [&] { return ::read(report_read.get(), &error, sizeof error); });
@@ -186,13 +162,13 @@ base::Result<pid_t> StartTool(
 // otherwise than well, ETIMEDOUT when it did not end in time. A tool that
 // failed or hangs is stopped with every process of its group; one that
 // ended well may have left a process behind to serve the text.
-base::Status FinishTool(pid_t pid, long long deadline_ms) {
+base::Status FinishTool(pid_t pid, pid_t group, long long deadline_ms) {
   std::optional<bool> ended_well = WaitUntil(pid, deadline_ms);
   if (ended_well.value_or(false)) {
     Reap(pid);
     return {};
   }
-  ::kill(-pid, SIGKILL);
+  ::kill(-group, SIGKILL);
   Reap(pid);
   return base::Status::Failed(ended_well ? ECHILD : ETIMEDOUT);
 }
@@ -200,11 +176,9 @@ base::Status FinishTool(pid_t pid, long long deadline_ms) {
 // Runs one tool on the text in `input`, from its start to its exit.
 base::Status RunTool(const std::vector<const char*>& argv, int input,
                      int null_out, long long deadline_ms) {
-  // A little later than the program's own bound, which stops the group.
-  base::Result<pid_t> pid =
-      StartTool(argv, input, null_out, kHandOffSeconds + 2);
+  base::Result<pid_t> pid = StartTool(argv, input, null_out);
   if (!pid) return pid.status();
-  return FinishTool(*pid, deadline_ms);
+  return FinishTool(*pid, *pid, deadline_ms);
 }
 
 // Closes the descriptors from `first` to `last` (-1: all above `first`),
@@ -221,22 +195,25 @@ void CloseRange(int first, int last) {
 }
 
 // What the program tells a started tool's guard.
-constexpr char kGo = 'g';    // the whole text is in the pipe
+constexpr char kGo = 'g';    // the whole text is in the pipe; the tool's id
+                             // follows
 constexpr char kDone = 'd';  // the tool's end has been seen to
 
 // A tool started while the snippets are still being made, so that its
 // start-up (connecting to the display) overlaps them, with the text to come
 // through a pipe. A tool that read an end of input before the whole text
 // was there would take an empty or partial clipboard, so the pipe has a
-// second writer, a guard process, that closes its end only when told the
+// second writer, a guard process made before the tool and leading the
+// process group the tool starts in, that closes its end only when told the
 // text is complete. If the program dies before that, whatever the signal,
-// the guard sees its control pipe end and kills the tool, which then never
-// sees an end of input. After that, the guard bounds the tool on its own
-// should the program die while the tool takes the text.
+// the guard sees its control pipe end and kills its group, the tool with
+// it, before the tool can see an end of input. After that, the guard bounds
+// the tool on its own should the program die while the tool takes the
+// text.
 class GuardedTool {
  public:
-  // Starts `argv` and its guard; fails when either cannot be started. The
-  // guard is there before the tool runs.
+  // Starts the guard, then `argv`; fails when either cannot be started
+  // (ENOENT: the tool is not installed).
   static base::Result<std::unique_ptr<GuardedTool>> Start(
       const std::vector<const char*>& argv, int null_out) {
     int text[2], control[2];
@@ -244,69 +221,77 @@ class GuardedTool {
     Fd text_read(text[0]), text_write(text[1]);
     if (::pipe2(control, O_CLOEXEC) != 0) return posix::LastError();
     Fd control_read(control[0]), control_write(control[1]);
-    base::Result<Fd> input = AboveStandard(std::move(text_read));
-    if (!input) return input.status();
-    pid_t guard = -1;
-    auto start_guard = [&](pid_t tool) -> base::Status {
-    // The guard waits on the tool through a process descriptor (Linux
-    // 5.3); without one the tool is not started ahead.
-#ifdef SYS_pidfd_open
-      Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, tool, 0)));
-#else
-      Fd pidfd;
-#endif
-      if (!pidfd.valid()) return base::Status::Failed(ENOSYS);
-      guard = ::fork();
-      if (guard < 0) return posix::LastError();
-      if (guard == 0)
-        Guard(tool, pidfd.get(), control_read.get(), text_write.get(),
-              null_out);
-      return {};
-    };
-    base::Result<pid_t> pid =
-        StartTool(argv, input->get(), null_out, 0, start_guard);
-    if (!pid) {
-      // A guard already made stops on the control pipe's end.
-      control_write.Close();
-      if (guard > 0) Reap(guard);
-      return pid.status();
-    }
     auto tool = std::unique_ptr<GuardedTool>(new GuardedTool());
-    tool->pid_ = *pid;
-    tool->guard_ = guard;
+    tool->guard_ = ::fork();
+    if (tool->guard_ < 0) {
+      tool->guard_ = -1;
+      return posix::LastError();
+    }
+    if (tool->guard_ == 0)
+      Guard(control_read.get(), text_write.get(), null_out);
+    // Set here too, so that the group exists whichever runs first.
+    ::setpgid(tool->guard_, tool->guard_);
     tool->text_ = std::move(text_write);
     tool->control_ = std::move(control_write);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, text_read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, null_out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, null_out, STDERR_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);  // ignored here, and inherited so
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, tool->guard_);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETPGROUP);
+    int rc = posix_spawnp(&tool->pid_, argv[0], &actions, &attr,
+                          const_cast<char* const*>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+      tool->pid_ = -1;
+      return base::Status::Failed(rc, rc == ENOMEM);
+    }
     return tool;
   }
 
   GuardedTool(const GuardedTool&) = delete;
   GuardedTool& operator=(const GuardedTool&) = delete;
-  // A tool never given the whole text is killed by its guard.
+  // A tool never given the whole text is killed by its guard, which ends
+  // by itself; it is not waited for.
   ~GuardedTool() {
     text_.Close();
     control_.Close();
     if (pid_ > 0) Reap(pid_);
-    if (guard_ > 0) Reap(guard_);
   }
 
   // Hands `text` over and waits for the tool's end, until `deadline_ms`.
   base::Status Finish(std::string_view text, long long deadline_ms) {
     base::Status written = Write(text, deadline_ms);
     if (written) {
-      written = Tell(kGo);
+      char go[1 + sizeof(pid_t)] = {kGo};
+      std::memcpy(go + 1, &pid_, sizeof(pid_t));
+      written = Tell(go, sizeof go);
       text_.Close();
     }
     if (!written) {
-      // The guard kills the tool when the control pipe ends unannounced.
+      // The guard kills its group when the control pipe ends unannounced.
       control_.Close();
-      Reap(std::exchange(guard_, -1));
-      FinishTool(std::exchange(pid_, -1), 0);
+      FinishTool(std::exchange(pid_, -1), guard_, 0);
       return written;
     }
-    base::Status finished = FinishTool(std::exchange(pid_, -1), deadline_ms);
-    (void)Tell(kDone);
+    base::Status finished =
+        FinishTool(std::exchange(pid_, -1), guard_, deadline_ms);
+    const char done[1] = {kDone};
+    (void)Tell(done, 1);
     control_.Close();
-    Reap(std::exchange(guard_, -1));
     return finished;
   }
 
@@ -314,11 +299,11 @@ class GuardedTool {
   GuardedTool() = default;
 
   // The guard process, after fork(): only calls that are safe there.
-  [[noreturn]] static void Guard(pid_t tool, int pidfd, int control_read,
-                                 int text_write, int null_out) {
-    // In the tool's process group, so that the signals of a terminal reach
-    // it only through the program's end.
-    ::setpgid(0, tool);
+  [[noreturn]] static void Guard(int control_read, int text_write,
+                                 int null_out) {
+    // A group of its own, which the tool joins, so that the signals of a
+    // terminal reach neither but through the program's end.
+    ::setpgid(0, 0);
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
     ::signal(SIGTERM, SIG_IGN);
@@ -328,23 +313,33 @@ class GuardedTool {
     ::dup2(null_out, STDERR_FILENO);
     // Nothing else of the program's stays open here: not the other ends of
     // its pipes, nor its caller's.
-    int keep[3] = {pidfd, control_read, text_write};
-    std::sort(keep, keep + 3);
-    int from = STDERR_FILENO + 1;
-    for (int fd : keep) {
-      CloseRange(from, fd - 1);
-      from = fd + 1;
+    int keep[2] = {std::min(control_read, text_write),
+                   std::max(control_read, text_write)};
+    CloseRange(STDERR_FILENO + 1, keep[0] - 1);
+    CloseRange(keep[0] + 1, keep[1] - 1);
+    CloseRange(keep[1] + 1, -1);
+    char go[1 + sizeof(pid_t)];
+    std::size_t got = 0;
+    while (got < sizeof go) {
+      ssize_t n = posix::Retry(
+          [&] { return ::read(control_read, go + got, sizeof go - got); });
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
     }
-    CloseRange(from, -1);
-    char said = 0;
-    if (posix::Retry([&] { return ::read(control_read, &said, 1); }) != 1 ||
-        said != kGo) {
-      ::kill(-tool, SIGKILL);  // this process too, with the pipe's end
+    if (got < sizeof go || go[0] != kGo) {
+      ::kill(0, SIGKILL);  // the group: the tool, and this process
       ::_exit(0);
     }
     ::close(text_write);
     // Now the tool has the whole text; should the program die, the tool
     // gets the program's bound from here.
+    pid_t tool;
+    std::memcpy(&tool, go + 1, sizeof tool);
+#ifdef SYS_pidfd_open
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, tool, 0));
+#else
+    int pidfd = -1;
+#endif
     pollfd watch[2] = {{control_read, POLLIN, 0}, {pidfd, POLLIN, 0}};
     long long deadline = NowMs() + 1000 * kHandOffSeconds;
     for (;;) {
@@ -355,20 +350,25 @@ class GuardedTool {
       if (n <= 0) continue;
       if (watch[1].revents != 0) ::_exit(0);  // the tool ended
       if (watch[0].revents != 0) {
+        char said = 0;
         if (posix::Retry([&] { return ::read(control_read, &said, 1); }) == 1 &&
             said == kDone)
           ::_exit(0);
         watch[0].fd = -1;  // the program died: only the tool is watched
       }
     }
+    // Past the bound, a tool that has not ended is stopped with its group;
+    // one that ended well may have left a process there to serve the text.
     pollfd ended = {pidfd, POLLIN, 0};
-    if (::poll(&ended, 1, 0) == 0) ::kill(-tool, SIGKILL);
+    if (pidfd < 0 || ::poll(&ended, 1, 0) == 0) ::kill(0, SIGKILL);
     ::_exit(0);
   }
 
-  base::Status Tell(char what) {
-    ssize_t n = posix::Retry([&] { return ::write(control_.get(), &what, 1); });
-    return n == 1 ? base::Status() : posix::LastError();
+  base::Status Tell(const char* what, std::size_t n) {
+    ssize_t sent =
+        posix::Retry([&] { return ::write(control_.get(), what, n); });
+    return sent == static_cast<ssize_t>(n) ? base::Status()
+                                           : posix::LastError();
   }
 
   // Writes the whole text into the pipe without blocking past the deadline.
