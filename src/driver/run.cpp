@@ -34,10 +34,13 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
     base::Result<platform::FileStatus> status = platform.files.Stat(path);
     if (!status || !status->is_regular_file) continue;
 
+    // The facts come from the full path, so that a relative or untidy
+    // argument shows the folders it lies in.
+    const std::string full = platform.files.FullPath(path).value_or(path);
     snippet::FileFacts facts = snippet::TakeFileFacts(
-        path, status->size, path_rules, locale.GroupSeparator());
+        full, status->size, path_rules, locale.GroupSeparator());
     const snippet::Template* chosen = nullptr;
-    switch (snippet::FindKind(snippet::PathExtension(path, path_rules),
+    switch (snippet::FindKind(snippet::PathExtension(full, path_rules),
                               settings.href_extensions, settings.img_extensions,
                               locale.CodePage())) {
       case snippet::FileKind::kHref:
@@ -68,6 +71,7 @@ void Report(platform::Console& console, const platform::Process* process,
   console.WriteOut(
       FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
+  console.Flush();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ class Console {
   // Writes bytes to standard output, unconverted. There is nowhere to tell
   // that this failed, so it does not say.
   virtual void WriteOut(std::string_view bytes) = 0;
+  // Called once a report is whole: where the output is no stream (the
+  // Windows program without a console), shows what was written.
+  virtual void Flush() {}
 };
 
 std::unique_ptr<Console> MakeConsole();
