@@ -1,6 +1,7 @@
 """The Windows program's picture sizes under Wine: the same as the Linux
-program's on every fixture, a picture whose CP932 path has 0x5C second bytes,
-and a picture that another program holds open exclusively."""
+program's (which must be built) on every fixture, a picture whose CP932 path
+has 0x5C second bytes, and a picture that another program holds open
+exclusively."""
 
 import subprocess
 import unittest

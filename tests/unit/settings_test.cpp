@@ -212,7 +212,8 @@ TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
   };
   for (const auto& [allowed, after] : cases) {
     File() = before;
-    profiles.writes_left = allowed;
+    profiles.writes = 0;
+    profiles.refused_write = allowed + 1;
     Settings s = Run();
     EXPECT_EQ(s.href_extensions, ".zip;") << allowed;
     EXPECT_EQ(s.href_template, kHrefTemplate) << allowed;
