@@ -6,3 +6,5 @@ set_property(TEST linux_install APPEND PROPERTY ENVIRONMENT
 # The Debian package, installed on a fresh Debian 12 made with debootstrap
 # (kept in the build tree): it needs root and the Debian mirror.
 tagclip_integration_test(linux_package test_linux_package)
+# scripts/run without a display, and what scripts/deps asks for running.
+tagclip_integration_test(linux_run test_linux_run)
