@@ -8,3 +8,5 @@ set_property(TEST linux_install APPEND PROPERTY ENVIRONMENT
 tagclip_integration_test(linux_package test_linux_package)
 # scripts/run without a display, and what scripts/deps asks for running.
 tagclip_integration_test(linux_run test_linux_run)
+# The trace a user asks for with TAGCLIP_TRACE=1.
+tagclip_integration_test(linux_trace test_linux_trace)

@@ -126,6 +126,8 @@ class PosixClipboard final : public Clipboard {
     return tool->Finish(utf8);
   }
 
+  std::string Taker() const override { return taker_; }
+
  private:
   // wl-copy on Wayland, else xclip or xsel on X11, the first one installed.
   // Without one, `started_` tells why.
@@ -142,6 +144,7 @@ class PosixClipboard final : public Clipboard {
     started_ = base::Status::Failed(ENXIO);
     for (const auto& argv : tools) {
       auto tool = std::make_unique<Tool>();
+      taker_ = argv[0];
       started_ = tool->Spawn(argv);
       if (started_) return tool;
       if (started_.error() != ENOENT) return nullptr;
@@ -151,6 +154,7 @@ class PosixClipboard final : public Clipboard {
 
   std::unique_ptr<Tool> tool_;
   base::Status started_;
+  std::string taker_;  // the last tool tried, none without a display
 };
 
 }  // namespace
