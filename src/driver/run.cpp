@@ -24,6 +24,8 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const platform::Locale& locale = platform.locale;
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
+  const snippet::NumberRules number_rules{locale.GroupSeparator(),
+                                          locale.DecimalSeparator()};
   const snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); }};
   // The templates stay the same for the whole run: taken apart once.
@@ -42,8 +44,8 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
       continue;
     }
 
-    snippet::FileFacts facts = snippet::TakeFileFacts(
-        path, status->size, path_rules, locale.GroupSeparator());
+    snippet::FileFacts facts =
+        snippet::TakeFileFacts(path, status->size, path_rules, number_rules);
     const snippet::Template* chosen = nullptr;
     const std::string extension = snippet::PathExtension(path, path_rules);
     switch (snippet::FindKind(extension, settings.href_extensions,

@@ -74,10 +74,6 @@ std::optional<std::uint16_t> ByteReader::U16(std::uint64_t offset,
                                              Endian endian) {
   return Narrow<std::uint16_t>(Unsigned(offset, 2, endian));
 }
-std::optional<std::uint32_t> ByteReader::U24(std::uint64_t offset,
-                                             Endian endian) {
-  return Narrow<std::uint32_t>(Unsigned(offset, 3, endian));
-}
 std::optional<std::uint32_t> ByteReader::U32(std::uint64_t offset,
                                              Endian endian) {
   return Narrow<std::uint32_t>(Unsigned(offset, 4, endian));

@@ -32,7 +32,6 @@ class ByteReader {
 
   std::optional<std::uint8_t> U8(std::uint64_t offset);
   std::optional<std::uint16_t> U16(std::uint64_t offset, Endian endian);
-  std::optional<std::uint32_t> U24(std::uint64_t offset, Endian endian);
   std::optional<std::uint32_t> U32(std::uint64_t offset, Endian endian);
   std::optional<std::uint64_t> U64(std::uint64_t offset, Endian endian);
 

@@ -15,8 +15,12 @@ class Locale {
   virtual ~Locale() = default;
   // Lead bytes of the ANSI code page when the double-byte rule applies.
   virtual const text::CodePage& CodePage() const = 0;
-  // The thousands separator, fixed at start-up; 0 for none.
-  virtual char GroupSeparator() const = 0;
+  // The thousands separator in the locale's bytes, fixed at start-up; empty
+  // for none.
+  virtual const std::string& GroupSeparator() const = 0;
+  // The decimal separator in the locale's bytes, fixed at start-up; never
+  // empty.
+  virtual const std::string& DecimalSeparator() const = 0;
   // Upper-cases in place by the locale's rules, keeping the length.
   virtual void UpperCase(std::string& bytes) const = 0;
   // The program's own CP932 texts as the locale writes them.

@@ -3,6 +3,7 @@
 #include "snippet/file_facts.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tagclip::snippet {
 
@@ -42,12 +43,12 @@ FileKind FindKind(std::string_view extension, std::string_view href_extensions,
 }
 
 std::string FormatByteCount(std::optional<std::uint64_t> count,
-                            char group_separator) {
+                            std::string_view group_separator) {
   if (!count) return std::string();
   std::string digits = std::to_string(*count);
-  if (group_separator == '\0') return digits;
+  if (group_separator.empty()) return digits;
   std::string out;
-  out.reserve(digits.size() + digits.size() / 3);
+  out.reserve(digits.size() + digits.size() / 3 * group_separator.size());
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out += group_separator;
     out += digits[i];
@@ -55,16 +56,54 @@ std::string FormatByteCount(std::optional<std::uint64_t> count,
   return out;
 }
 
+namespace {
+
+// `count` divided by `unit`, rounded to the nearest, half up, without
+// overflow for any count.
+std::uint64_t DivideRounded(std::uint64_t count, std::uint64_t unit) {
+  std::uint64_t rest = count % unit;
+  return count / unit + (rest >= unit - rest ? 1 : 0);
+}
+
+}  // namespace
+
+std::string FormatReadableSize(std::optional<std::uint64_t> count,
+                               std::string_view decimal_separator) {
+  if (!count) return std::string();
+  if (*count < 1000)
+    return std::to_string(*count) + (*count == 1 ? " byte" : " bytes");
+  static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+  std::uint64_t unit = 1000;
+  for (std::size_t u = 0;; ++u, unit *= 1000) {
+    const bool last = u + 1 == std::size(kUnits);
+    std::uint64_t tenths = DivideRounded(*count, unit / 10);
+    if (tenths < 100) {
+      std::string out = std::to_string(tenths / 10);
+      out.append(decimal_separator);
+      out += static_cast<char>('0' + tenths % 10);
+      return out + " " + kUnits[u];
+    }
+    // Rounded up to a thousand of this unit, it is one of the next.
+    std::uint64_t whole = DivideRounded(*count, unit);
+    if (whole < 1000 || last) return std::to_string(whole) + " " + kUnits[u];
+  }
+}
+
 FileFacts TakeFileFacts(std::string_view path,
                         std::optional<std::uint64_t> size,
-                        const PathRules& rules, char group_separator) {
+                        const PathRules& rules, const NumberRules& numbers) {
   FileFacts facts;
   facts.name = PathFileName(path, rules);
+  // The extension lies within the name: it never holds a separator.
+  facts.name_without_extension = facts.name.substr(
+      0, facts.name.size() -
+             std::min(facts.name.size(), PathExtension(path, rules).size()));
   std::string folder = PathFolder(path, rules);
   facts.dir1 = PathFileName(folder, rules);
   folder = PathFolder(folder, rules);
   facts.dir2 = PathFileName(folder, rules);
-  facts.size = FormatByteCount(size, group_separator);
+  facts.size = FormatByteCount(size, numbers.group_separator);
+  facts.readable_size = FormatReadableSize(size, numbers.decimal_separator);
   return facts;
 }
 

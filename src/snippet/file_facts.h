@@ -31,24 +31,40 @@ enum class FileKind { kHref, kImg, kNone };
 FileKind FindKind(std::string_view extension, std::string_view href_extensions,
                   std::string_view img_extensions, const text::CodePage& cp);
 
-// "#,##0": decimal digits with `group_separator` between groups of three
-// (none when it is 0). An unknown size gives the empty text.
-std::string FormatByteCount(std::optional<std::uint64_t> count,
-                            char group_separator);
-
-// Everything a template can show of one accepted file.
-struct FileFacts {
-  std::string name;         // #NAME#
-  std::string size;         // #SIZE#
-  std::string dir1;         // #DIR1#
-  std::string dir2;         // #DIR2#
-  std::int32_t width = 0;   // #WIDTH#
-  std::int32_t height = 0;  // #HEIGHT#
+// How the locale writes numbers, in its own bytes.
+struct NumberRules {
+  std::string_view group_separator;    // between groups of three; may be empty
+  std::string_view decimal_separator;  // before the tenths
 };
 
-// Name and folder names from the path's text alone, size text from `size`.
+// "#,##0": decimal digits with `group_separator` between groups of three
+// (none when it is empty). An unknown size gives the empty text.
+std::string FormatByteCount(std::optional<std::uint64_t> count,
+                            std::string_view group_separator);
+
+// The size in decimal units for readers: "0 bytes", "1 byte", "999 bytes",
+// then "1.2 KB", "9.9 MB", "10 MB", "340 KB", "999 GB" (KB, MB, GB, TB, PB,
+// EB of 1000 each): one decimal below ten of a unit, none from ten on,
+// rounded to the nearest, half up. An unknown size gives the empty text.
+std::string FormatReadableSize(std::optional<std::uint64_t> count,
+                               std::string_view decimal_separator);
+
+// Everything a template can show of one accepted file, the forms made for
+// pages aside (see snippet/page_text.h).
+struct FileFacts {
+  std::string name;                    // #NAME#
+  std::string name_without_extension;  // #NAME_NO_EXT#
+  std::string size;                    // #SIZE#
+  std::string readable_size;           // #SIZE_READABLE#
+  std::string dir1;                    // #DIR1#
+  std::string dir2;                    // #DIR2#
+  std::int32_t width = 0;              // #WIDTH#
+  std::int32_t height = 0;             // #HEIGHT#
+};
+
+// Name and folder names from the path's text alone, size texts from `size`.
 FileFacts TakeFileFacts(std::string_view path,
                         std::optional<std::uint64_t> size,
-                        const PathRules& rules, char group_separator);
+                        const PathRules& rules, const NumberRules& numbers);
 
 }  // namespace tagclip::snippet

@@ -1,13 +1,45 @@
-// Placeholder replacement and template expansion (portable).
+// Template expansion: the placeholders found once, values joined in
+// (portable).
 #include "snippet/template.h"
 
 #include <array>
 
+#include "snippet/page_text.h"
+
 namespace tagclip::snippet {
 namespace {
 
-constexpr std::array<std::string_view, 7> kPlaceholders = {
-    "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#", "#HEIGHT#", "#CRLF#"};
+// The placeholders in the order they are searched: the seven of every
+// template first, so that a template made for them alone keeps its snippet;
+// then the forms for pages.
+enum Placeholder : int {
+  kName,
+  kSize,
+  kDir1,
+  kDir2,
+  kWidth,
+  kHeight,
+  kCrlf,
+  kNameUrl,
+  kDir1Url,
+  kDir2Url,
+  kNameHtml,
+  kDir1Html,
+  kDir2Html,
+  kNameNoExt,
+  kNameNoExtHtml,
+  kSizeReadable,
+  kWidthCss,
+  kHeightCss,
+};
+
+constexpr std::array<std::string_view, Template::kPlaceholderCount>
+    kPlaceholders = {"#NAME#",          "#SIZE#",        "#DIR1#",
+                     "#DIR2#",          "#WIDTH#",       "#HEIGHT#",
+                     "#CRLF#",          "#NAME_URL#",    "#DIR1_URL#",
+                     "#DIR2_URL#",      "#NAME_HTML#",   "#DIR1_HTML#",
+                     "#DIR2_HTML#",     "#NAME_NO_EXT#", "#NAME_NO_EXT_HTML#",
+                     "#SIZE_READABLE#", "#WIDTH_CSS#",   "#HEIGHT_CSS#"};
 
 std::string Upper(std::string_view s, const TemplateRules& rules) {
   std::string copy(s);
@@ -43,25 +75,8 @@ class SearchCopy {
 
 }  // namespace
 
-std::string ReplacePlaceholder(std::string_view text,
-                               std::string_view placeholder,
-                               std::string_view value,
-                               const TemplateRules& rules) {
-  if (text.empty() || placeholder.empty()) return std::string(text);
-  const SearchCopy copy(text, rules);
-  const std::string needle = Upper(placeholder, rules);
-  std::string out;
-  for (std::size_t rest = 0;;) {
-    std::size_t at = copy.Find(needle, rest, text.size());
-    out.append(text.substr(rest, at - rest));
-    if (at == text.size()) return out;
-    out.append(value);
-    rest = at + needle.size();
-  }
-}
-
 Template::Template(std::string_view template_text, const TemplateRules& rules)
-    : text_(template_text) {
+    : text_(template_text), code_page_(rules.code_page) {
   const SearchCopy copy(text_, rules);
   parts_.push_back({0, text_.size(), -1});
   for (int p = 0; p < static_cast<int>(kPlaceholders.size()); ++p) {
@@ -78,6 +93,7 @@ Template::Template(std::string_view template_text, const TemplateRules& rules)
         if (at > rest) next.push_back({rest, at, -1});
         if (at == part.end) break;
         next.push_back({0, 0, p});
+        used_[p] = true;
         rest = at + needle.size();
       }
     }
@@ -85,11 +101,56 @@ Template::Template(std::string_view template_text, const TemplateRules& rules)
   }
 }
 
+std::string Template::Value(int placeholder, const FileFacts& facts) const {
+  switch (placeholder) {
+    case kName:
+      return facts.name;
+    case kSize:
+      return facts.size;
+    case kDir1:
+      return facts.dir1;
+    case kDir2:
+      return facts.dir2;
+    case kWidth:
+      return std::to_string(facts.width);
+    case kHeight:
+      return std::to_string(facts.height);
+    case kCrlf:
+      return "\r\n";
+    case kNameUrl:
+      return UrlSegment(facts.name, code_page_);
+    case kDir1Url:
+      return UrlSegment(facts.dir1, code_page_);
+    case kDir2Url:
+      return UrlSegment(facts.dir2, code_page_);
+    case kNameHtml:
+      return HtmlText(facts.name, code_page_);
+    case kDir1Html:
+      return HtmlText(facts.dir1, code_page_);
+    case kDir2Html:
+      return HtmlText(facts.dir2, code_page_);
+    case kNameNoExt:
+      return facts.name_without_extension;
+    case kNameNoExtHtml:
+      return HtmlText(facts.name_without_extension, code_page_);
+    case kSizeReadable:
+      return facts.readable_size;
+    case kWidthCss:
+      return std::to_string(CssPixels(
+          facts.width, PixelDensity(facts.name_without_extension, code_page_)));
+    case kHeightCss:
+      return std::to_string(
+          CssPixels(facts.height,
+                    PixelDensity(facts.name_without_extension, code_page_)));
+  }
+  return std::string();
+}
+
 std::string Template::Expand(const FileFacts& facts) const {
-  const std::string width = std::to_string(facts.width);
-  const std::string height = std::to_string(facts.height);
-  const std::array<std::string_view, 7> values = {
-      facts.name, facts.size, facts.dir1, facts.dir2, width, height, "\r\n"};
+  // Each value the template shows is made once per file.
+  std::array<std::string, kPlaceholderCount> values;
+  for (int p = 0; p < kPlaceholderCount; ++p)
+    if (used_[p]) values[p] = Value(p, facts);
   std::string out;
   for (const Part& part : parts_) {
     if (part.placeholder >= 0)
@@ -98,11 +159,6 @@ std::string Template::Expand(const FileFacts& facts) const {
       out.append(text_, part.begin, part.end - part.begin);
   }
   return out;
-}
-
-std::string ExpandTemplate(std::string_view template_text,
-                           const FileFacts& facts, const TemplateRules& rules) {
-  return Template(template_text, rules).Expand(facts);
 }
 
 }  // namespace tagclip::snippet

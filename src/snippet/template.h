@@ -1,6 +1,8 @@
-// Filling a template with a file's facts: the seven placeholders (portable).
+// Filling a template with a file's facts: the seven placeholders and the
+// forms for pages (portable).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,21 +23,17 @@ struct TemplateRules {
   UpperCase upper_case;
 };
 
-// Every occurrence of `placeholder` in `text` (letters in any case, never
-// beginning at the second byte of a double-byte character), left to right and
-// without overlap, replaced by `value`.
-std::string ReplacePlaceholder(std::string_view text,
-                               std::string_view placeholder,
-                               std::string_view value,
-                               const TemplateRules& rules);
-
 // A template taken apart once: stretches of its own text and the
 // placeholders found in it, so that each file only joins values in.
 class Template {
  public:
+  static constexpr int kPlaceholderCount = 18;
+
   // Finds "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#", "#HEIGHT#" and
-  // "#CRLF#" in this order, each in what the ones before left of the
-  // template's own text.
+  // "#CRLF#", then "#NAME_URL#", "#DIR1_URL#", "#DIR2_URL#", "#NAME_HTML#",
+  // "#DIR1_HTML#", "#DIR2_HTML#", "#NAME_NO_EXT#", "#NAME_NO_EXT_HTML#",
+  // "#SIZE_READABLE#", "#WIDTH_CSS#" and "#HEIGHT_CSS#", in this order, each
+  // in what the ones before left of the template's own text.
   Template(std::string_view template_text, const TemplateRules& rules);
 
   // The snippet for one file. An inserted value is never searched again, and
@@ -49,12 +47,12 @@ class Template {
     std::size_t end;
     int placeholder;  // ... or, when not negative, a placeholder's index
   };
-  std::string text_;
-  std::vector<Part> parts_;
-};
+  std::string Value(int placeholder, const FileFacts& facts) const;
 
-// The snippet for one file: Template(template_text, rules).Expand(facts).
-std::string ExpandTemplate(std::string_view template_text,
-                           const FileFacts& facts, const TemplateRules& rules);
+  std::string text_;
+  text::CodePage code_page_;
+  std::vector<Part> parts_;
+  std::array<bool, kPlaceholderCount> used_{};
+};
 
 }  // namespace tagclip::snippet

@@ -55,10 +55,14 @@ class FakeFiles final : public platform::Files {
 class FakeLocale final : public platform::Locale {
  public:
   text::CodePage code_page = text::CodePage::Cp932();
-  char group_separator = ',';
+  std::string group_separator = ",";
+  std::string decimal_separator = ".";
 
   const text::CodePage& CodePage() const override { return code_page; }
-  char GroupSeparator() const override { return group_separator; }
+  const std::string& GroupSeparator() const override { return group_separator; }
+  const std::string& DecimalSeparator() const override {
+    return decimal_separator;
+  }
   void UpperCase(std::string& bytes) const override {
     text::UpperCaseAscii(bytes);
   }

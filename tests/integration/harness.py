@@ -130,13 +130,14 @@ class Wine:
         subprocess.run(["wineserver", "-w"], env=self.env(WESTERN),
                        timeout=120)
 
-    def run(self, exe, args=(), lang=None, cwd=None, timeout=60):
-        """Runs a Windows program; its output comes back as bytes. Output
-        goes through files, not pipes, which a Wine service process started
-        on the way could hold open."""
+    def run(self, exe, args=(), lang=None, cwd=None, timeout=60, env=None):
+        """Runs a Windows program (`env`: more variables for it); its output
+        comes back as bytes. Output goes through files, not pipes, which a
+        Wine service process started on the way could hold open."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             proc = subprocess.run(["wine", str(exe), *map(str, args)],
-                                  env=self.env(lang), cwd=cwd, stdout=out,
+                                  env=self.env(lang, **(env or {})), cwd=cwd,
+                                  stdout=out,
                                   stderr=err, timeout=timeout)
             out.seek(0)
             err.seek(0)

@@ -75,7 +75,9 @@ class LinuxDriverTest(LinuxProgramTestCase):
 
     def test_size_text_follows_the_locale(self):
         path = self.make("d/big.zip", b"\0" * 1234567)
+        # fr_FR groups with U+202F NARROW NO-BREAK SPACE, three bytes.
         for lang, size in ((WESTERN, "1,234,567"), ("de_DE.UTF-8", "1.234.567"),
+                           ("fr_FR.UTF-8", "1\u202f234\u202f567"),
                            ("C", "1234567")):
             with self.subTest(lang=lang):
                 self.assertEqual(self.run_tagclip(path, lang=lang).returncode, 0)

@@ -19,7 +19,7 @@ struct PathCase {
 
 void ExpectFacts(const PathCase& c, const PathRules& rules) {
   SCOPED_TRACE(c.path);
-  FileFacts facts = TakeFileFacts(c.path, 0, rules, ',');
+  FileFacts facts = TakeFileFacts(c.path, 0, rules, {",", "."});
   EXPECT_EQ(facts.name, c.name);
   EXPECT_EQ(facts.dir1, c.dir1);
   EXPECT_EQ(facts.dir2, c.dir2);
@@ -98,22 +98,100 @@ TEST(FindKind, IsASubstringSearchOfTheLowerCasedExtension) {
 TEST(FormatByteCount, GroupsOfThreeWithTheLocalesSeparator) {
   struct {
     std::optional<std::uint64_t> count;
-    char separator;
+    const char* separator;
     const char* text;
   } cases[] = {
-      {0, ',', "0"},
-      {999, ',', "999"},
-      {1000, ',', "1,000"},
-      {1234567, ',', "1,234,567"},
-      {1234567, '.', "1.234.567"},
-      {1234567, '\0', "1234567"},
-      {3221225472ull, ',', "3,221,225,472"},
-      {5368709120ull, ',', "5,368,709,120"},  // past 4 GiB: the whole count
-      {18446744073709551615ull, ',', "18,446,744,073,709,551,615"},
-      {std::nullopt, ',', ""},  // the size could not be read
+      {0, ",", "0"},
+      {999, ",", "999"},
+      {1000, ",", "1,000"},
+      {1234567, ",", "1,234,567"},
+      {1234567, ".", "1.234.567"},
+      {1234567, "", "1234567"},
+      // fr_FR.UTF-8 groups with U+202F, three bytes.
+      {1234567, "\xE2\x80\xAF",
+       "1\xE2\x80\xAF"
+       "234\xE2\x80\xAF"
+       "567"},
+      {1234567, "'", "1'234'567"},
+      {3221225472ull, ",", "3,221,225,472"},
+      {5368709120ull, ",", "5,368,709,120"},  // past 4 GiB: the whole count
+      {18446744073709551615ull, ",", "18,446,744,073,709,551,615"},
+      {std::nullopt, ",", ""},  // the size could not be read
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatByteCount(c.count, c.separator), c.text) << c.text;
+}
+
+TEST(FormatReadableSize, DecimalUnitsWithTheLocalesDecimalSeparator) {
+  struct {
+    std::optional<std::uint64_t> count;
+    const char* text;
+  } cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {999, "999 bytes"},
+      {1000, "1.0 KB"},
+      {1049, "1.0 KB"},
+      {1050, "1.1 KB"},  // half up
+      {9949, "9.9 KB"},
+      {9950, "10 KB"},  // ten of a unit: no decimal
+      {10499, "10 KB"},
+      {10500, "11 KB"},
+      {340000, "340 KB"},
+      {340499, "340 KB"},
+      {999499, "999 KB"},
+      {999500, "1.0 MB"},  // rounds up into the next unit
+      {1234567, "1.2 MB"},
+      {1250000, "1.3 MB"},
+      {12345678, "12 MB"},
+      {999999999, "1.0 GB"},
+      {3221225472ull, "3.2 GB"},
+      {5368709120ull, "5.4 GB"},
+      {1000000000000ull, "1.0 TB"},
+      {1000000000000000ull, "1.0 PB"},
+      {1000000000000000000ull, "1.0 EB"},
+      {18446744073709551615ull, "18 EB"},
+      {std::nullopt, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatReadableSize(c.count, "."), c.text) << c.text;
+  EXPECT_EQ(FormatReadableSize(1234567, ","), "1,2 MB");
+  EXPECT_EQ(FormatReadableSize(1234567, "\xD9\xAB"),
+            "1\xD9\xAB"
+            "2 MB");
+  EXPECT_EQ(FormatReadableSize(340000, ","), "340 KB");
+}
+
+TEST(TakeFileFacts, NameWithoutExtensionAndBothSizeTexts) {
+  struct {
+    const char* path;
+    const PathRules& rules;
+    const char* without_extension;
+  } cases[] = {
+      {"D:\\x\\report.zip", kWindows, "report"},
+      {"D:\\x\\photo.tar.gz", kWindows, "photo.tar"},
+      {"D:\\x\\archive", kWindows, "archive"},
+      {"D:\\x.y\\archive", kWindows, "archive"},
+      {"D:\\x\\.zip", kWindows, ""},  // a leading dot is all extension
+      {"D:\\x\\name.", kWindows, "name"},
+      {"D:\\x\\\x95\x5c.zip", kWindows, "\x95\x5c"},
+      {"/x/logo@2x.png", kPosix, "logo@2x"},
+      {"/x/a.b/c", kPosix, "c"},
+  };
+  for (const auto& c : cases) {
+    FileFacts facts =
+        TakeFileFacts(c.path, 1234567, c.rules, {"\xE2\x80\xAF", ","});
+    EXPECT_EQ(facts.name_without_extension, c.without_extension) << c.path;
+    EXPECT_EQ(facts.size,
+              "1\xE2\x80\xAF"
+              "234\xE2\x80\xAF"
+              "567");
+    EXPECT_EQ(facts.readable_size, "1,2 MB");
+  }
+  FileFacts unknown =
+      TakeFileFacts("D:\\x\\a.zip", std::nullopt, kWindows, {",", "."});
+  EXPECT_EQ(unknown.size, "");
+  EXPECT_EQ(unknown.readable_size, "");
 }
 
 }  // namespace

@@ -226,23 +226,31 @@ std::string FullBox(const std::string& type, int version,
 std::string Ispe(std::uint32_t w, std::uint32_t h) {
   return FullBox("ispe", 0, Be32(w) + Be32(h));
 }
-// Associations: for each item, its 1-based property indices.
-std::string Ipma(const std::vector<std::pair<int, std::vector<int>>>& items) {
+// Associations: for each item, its 1-based property indices, all marked
+// essential. Version 1 has 32-bit item ids; flag 1 gives 16-bit indices.
+std::string Ipma(const std::vector<std::pair<int, std::vector<int>>>& items,
+                 int version = 0, int flags = 0) {
   std::string body = Be32(items.size());
   for (const auto& [id, indices] : items) {
-    body += Be16(id) + static_cast<char>(indices.size());
-    for (int i : indices) body += static_cast<char>(0x80 | i);
+    body +=
+        (version < 1 ? Be16(id) : Be32(id)) + static_cast<char>(indices.size());
+    for (int i : indices)
+      body += flags & 1 ? Be16(0x8000 | i) : std::string(1, char(0x80 | i));
   }
-  return FullBox("ipma", 0, body);
+  return Box("ipma", Bytes({version, 0, 0, flags}) + body);
 }
-std::string Heif(const std::string& brand, int primary,
-                 const std::string& properties, const std::string& ipma) {
+// A still picture: `pitm` names the primary item.
+std::string HeifWith(const std::string& brand, const std::string& pitm,
+                     const std::string& properties, const std::string& ipma) {
   return Box("ftyp", brand + Be32(0) + "mif1") +
          FullBox("meta", 0,
                  FullBox("hdlr", 0, Be32(0) + "pict" + std::string(13, 0)) +
-                     FullBox("pitm", 0, Be16(primary)) +
-                     Box("iprp", Box("ipco", properties) + ipma)) +
+                     pitm + Box("iprp", Box("ipco", properties) + ipma)) +
          Box("mdat", "data");
+}
+std::string Heif(const std::string& brand, int primary,
+                 const std::string& properties, const std::string& ipma) {
+  return HeifWith(brand, FullBox("pitm", 0, Be16(primary)), properties, ipma);
 }
 
 TEST(ReadPictureSize, HeifPrimaryItem) {
@@ -279,10 +287,210 @@ TEST(ReadPictureSize, HeifPrimaryItem) {
       {"box smaller than its header",
        Heif("avif", 2, Be32(4) + "ispe" + std::string(12, 0), Ipma({{2, {1}}})),
        {}},
+      // An item has one ispe; of more, the first counts.
+      {"the first ispe of the item",
+       Heif("avif", 2, props, Ipma({{2, {1, 2}}})),
+       {10, 20}},
+      // pitm version 1 and ipma version 1 give 32-bit item ids.
+      {"pitm version 1",
+       HeifWith("avif", FullBox("pitm", 1, Be32(2)), props,
+                Ipma({{1, {1}}, {2, {2}}})),
+       {300, 200}},
+      {"pitm and ipma version 1, an id above 16 bits",
+       HeifWith("avif", FullBox("pitm", 1, Be32(0x10002)), props,
+                Ipma({{2, {1}}, {0x10002, {2, 3}}}, 1)),
+       {200, 300}},
+      // ipma flag 1: each index takes 16 bits.
+      {"16-bit property indices",
+       Heif("avif", 2, props, Ipma({{1, {1}}, {2, {2, 3}}}, 0, 1)),
+       {200, 300}},
+      {"16-bit property indices, version 1",
+       HeifWith("avif", FullBox("pitm", 1, Be32(2)), props,
+                Ipma({{1, {1}}, {2, {2}}}, 1, 1)),
+       {300, 200}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
   }
+}
+
+// A big-endian TIFF structure: the first directory's entries, each a tag, a
+// type and one value (SHORT: 3, LONG: 4), then no next directory.
+struct Tag {
+  int tag, type;
+  std::uint32_t value;
+};
+std::string Directory(const std::vector<Tag>& tags) {
+  std::string out = Be16(tags.size());
+  for (const Tag& t : tags) {
+    out += Be16(t.tag) + Be16(t.type) + Be32(1) +
+           (t.type == 3 ? Be16(t.value) + Be16(0) : Be32(t.value));
+  }
+  return out + Be32(0);
+}
+std::string TiffOf(const std::vector<Tag>& tags) {
+  return "MM" + Bytes({0, 42}) + Be32(8) + Directory(tags);
+}
+std::vector<Tag> Orientations(std::initializer_list<int> values) {
+  std::vector<Tag> tags;
+  for (int v : values) tags.push_back({0x0112, 3, std::uint32_t(v)});
+  return tags;
+}
+// A JPEG stored 40 by 20 with an EXIF segment.
+std::string JpegWithExif(const std::string& tiff) {
+  return kSoi + Segment(0xE1, std::string("Exif\0\0", 6) + tiff) +
+         Frame(0xC0, 40, 20) + kScan;
+}
+
+TEST(ReadPictureSize, ExifOrientationAsBrowsersReadIt) {
+  // The EXIF directory that the first directory points to, 26 bytes on; in
+  // it a pointer to a third directory, 44 bytes on.
+  std::string chained =
+      "MM" + Bytes({0, 42}) + Be32(8) + Directory({{0x8769, 4, 26}}) +
+      Directory({{0x8769, 4, 44}}) + Directory(Orientations({6}));
+  // The next directory (the thumbnail's), 26 bytes on.
+  std::string next = "MM" + Bytes({0, 42}) + Be32(8) + Be16(1) + Be16(0x0100) +
+                     Be16(3) + Be32(1) + Be16(5) + Be16(0) + Be32(26) +
+                     Directory(Orientations({6}));
+  struct Case {
+    const char* what;
+    std::string tiff;
+    ImageSize size;
+  } cases[] = {
+      {"the first orientation counts", TiffOf(Orientations({6, 1})), {20, 40}},
+      {"not the last", TiffOf(Orientations({1, 6})), {40, 20}},
+      {"one outside 1 to 8 is passed over",
+       TiffOf(Orientations({9, 6})),
+       {20, 40}},
+      {"so is 0", TiffOf(Orientations({0, 6})), {20, 40}},
+      {"the EXIF directory of the first directory",
+       "MM" + Bytes({0, 42}) + Be32(8) + Directory({{0x8769, 4, 26}}) +
+           Directory(Orientations({6})),
+       {20, 40}},
+      {"no EXIF pointer followed from the EXIF directory", chained, {40, 20}},
+      {"the next directory is not read", next, {40, 20}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(JpegWithExif(c.tiff)), c.size) << c.what;
+  }
+  // A TIFF picture itself, 7 by 3, the same way.
+  std::vector<Tag> size = {{0x0100, 3, 7}, {0x0101, 3, 3}};
+  auto tiff = [&](std::initializer_list<int> orientations) {
+    std::vector<Tag> tags = size;
+    for (const Tag& t : Orientations(orientations)) tags.push_back(t);
+    return TiffOf(tags);
+  };
+  EXPECT_EQ(SizeOf(tiff({6, 1})), (ImageSize{3, 7}));
+  EXPECT_EQ(SizeOf(tiff({1, 6})), (ImageSize{7, 3}));
+}
+
+TEST(ReadPictureSize, PngTurnedByItsFirstExifChunk) {
+  auto exif = [](int orientation) {
+    std::string tiff = TiffOf(Orientations({orientation}));
+    return Be32(tiff.size()) + "eXIf" + tiff + Be32(0);
+  };
+  auto png = [](const std::string& chunks) {
+    return "\x89PNG\r\n\x1A\n" + Be32(13) + "IHDR" + Be32(45) + Be32(27) +
+           Bytes({8, 2, 0, 0, 0}) + Be32(0) + chunks + Be32(0) + "IDAT" +
+           Be32(0);
+  };
+  EXPECT_EQ(SizeOf(png(exif(6))), (ImageSize{27, 45}));
+  EXPECT_EQ(SizeOf(png(exif(1) + exif(6))), (ImageSize{45, 27}));
+  EXPECT_EQ(SizeOf(png(exif(6) + exif(1))), (ImageSize{27, 45}));
+}
+
+TEST(ReadPictureSize, IconPicksTheLargestThenTheDeepestPicture) {
+  struct Entry {
+    int width, height, colours, bits;  // bits: a cursor's hot spot row
+  };
+  auto icon = [](int kind, const std::vector<Entry>& entries) {
+    std::string out = Le16(0) + Le16(kind) + Le16(entries.size());
+    for (const Entry& e : entries) {
+      out += Bytes({e.width & 255, e.height & 255, e.colours, 0}) + Le16(1) +
+             Le16(e.bits) + Le32(40) + Le32(0);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    int kind;
+    std::vector<Entry> entries;
+    ImageSize size;
+  } cases[] = {
+      {"the larger area", 1, {{16, 16, 0, 32}, {32, 24, 0, 4}}, {32, 24}},
+      {"0 stands for 256", 1, {{255, 255, 0, 32}, {0, 0, 0, 4}}, {256, 256}},
+      {"of the same area the deeper, given second",
+       1,
+       {{16, 32, 0, 8}, {32, 16, 0, 32}},
+       {32, 16}},
+      {"of the same area the deeper, given first",
+       1,
+       {{32, 16, 0, 32}, {16, 32, 0, 8}},
+       {32, 16}},
+      {"of the same area and depth the first",
+       1,
+       {{16, 32, 0, 32}, {32, 16, 0, 32}},
+       {16, 32}},
+      // Without a depth, the bits its colour count needs: 3 colours 2 bits,
+      // 2 colours 1 bit, 1 colour none, no count 8 bits.
+      {"3 colours are deeper than 1 bit",
+       1,
+       {{32, 16, 0, 1}, {16, 32, 3, 0}},
+       {16, 32}},
+      {"2 colours are 1 bit", 1, {{32, 16, 0, 1}, {16, 32, 2, 0}}, {32, 16}},
+      {"1 colour is no bits", 1, {{32, 16, 1, 0}, {16, 32, 0, 1}}, {16, 32}},
+      {"no colour count is 8 bits",
+       1,
+       {{32, 16, 0, 4}, {16, 32, 0, 0}},
+       {16, 32}},
+      {"no colour count is not more than 8 bits",
+       1,
+       {{32, 16, 0, 8}, {16, 32, 0, 0}},
+       {32, 16}},
+      {"a depth given, the colour count does not count",
+       1,
+       {{32, 16, 0, 4}, {16, 32, 2, 8}},
+       {16, 32}},
+      {"a cursor's hot spot is no depth",
+       2,
+       {{16, 32, 0, 1}, {32, 16, 0, 8}},
+       {16, 32}},
+      {"a cursor's colour count is",
+       2,
+       {{16, 32, 16, 0}, {32, 16, 0, 0}},
+       {32, 16}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(icon(c.kind, c.entries)), c.size) << c.what;
+  }
+}
+
+TEST(ReadPictureSize, BmpEveryHeaderBrowsersShow) {
+  auto bmp = [](std::uint32_t header) {
+    return "BM" + Le32(0) + Le32(0) + Le32(14 + header) + Le32(header) +
+           Le32(13) + Le32(7) + Le16(1) + Le16(24) +
+           std::string(header - 16, '\0');
+  };
+  // Info (40), its extensions (52, 56), V4 (108), V5 (124), and the OS/2 2.x
+  // header, which may be cut anywhere from 16 to 64 bytes at a multiple of 4
+  // (or 42 or 46).
+  for (std::uint32_t header :
+       {16, 20, 24, 36, 40, 42, 46, 52, 56, 60, 64, 108, 124}) {
+    EXPECT_EQ(SizeOf(bmp(header)), (ImageSize{13, 7})) << header;
+  }
+  for (std::uint32_t header : {18, 41, 68, 100}) {
+    EXPECT_EQ(SizeOf(bmp(header)), ImageSize{}) << header;
+  }
+}
+
+TEST(ReadPictureSize, WebPLossySizeWithoutItsScalingBits) {
+  // A key frame 50 by 30, asking to be scaled up (the top two bits of each
+  // size): browsers show it at its coded size.
+  std::string frame = Bytes({0x10, 0x02, 0x00, 0x9D, 0x01, 0x2A}) +
+                      Le16(50 | 0x4000) + Le16(30 | 0xC000);
+  std::string webp = "RIFF" + Le32(4 + 8 + frame.size()) + "WEBP" + "VP8 " +
+                     Le32(frame.size()) + frame;
+  EXPECT_EQ(SizeOf(webp), (ImageSize{50, 30}));
 }
 
 // A file of `size` bytes that repeats `pattern` after `head`, made on demand,

@@ -1,4 +1,4 @@
-// Placeholder replacement and template expansion.
+// Template expansion: placeholders in any case, values never searched again.
 #include "snippet/template.h"
 
 #include <gtest/gtest.h>
@@ -7,33 +7,42 @@ namespace tagclip::snippet {
 namespace {
 
 const TemplateRules kRules{text::CodePage::Cp932(), text::UpperCaseAscii};
+// A UTF-8 or western locale: every byte a character of its own.
+const TemplateRules kSingleByte{text::CodePage{}, text::UpperCaseAscii};
+
+std::string Expand(std::string_view templ, const FileFacts& facts,
+                   const TemplateRules& rules) {
+  return Template(templ, rules).Expand(facts);
+}
 
 FileFacts Facts(std::string name = "a.zip") {
   FileFacts f;
   f.name = std::move(name);
+  f.name_without_extension = f.name.substr(0, f.name.rfind('.'));
   f.size = "1,234";
+  f.readable_size = "1.2 KB";
   f.dir1 = "Docs";
   f.dir2 = "Data";
   return f;
 }
 
-TEST(ExpandTemplate, DefaultTemplates) {
-  EXPECT_EQ(ExpandTemplate("<p><a target=\"download\" href=\"#DIR1#/#NAME#\">"
-                           "#NAME#(#SIZE#bytes)</a>",
-                           Facts("report.zip"), kRules),
+TEST(Template, DefaultTemplates) {
+  EXPECT_EQ(Expand("<p><a target=\"download\" href=\"#DIR1#/#NAME#\">"
+                   "#NAME#(#SIZE#bytes)</a>",
+                   Facts("report.zip"), kRules),
             "<p><a target=\"download\" href=\"Docs/report.zip\">"
             "report.zip(1,234bytes)</a>");
   FileFacts photo = Facts("photo.png");
   photo.dir1 = "Pics";
   photo.width = 640;
   photo.height = 480;
-  EXPECT_EQ(ExpandTemplate("<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" "
-                           "width=#WIDTH# height=#HEIGHT#>",
-                           photo, kRules),
+  EXPECT_EQ(Expand("<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" "
+                   "width=#WIDTH# height=#HEIGHT#>",
+                   photo, kRules),
             "<p>\r\n<br><img src=\"Pics/photo.png\" width=640 height=480>");
 }
 
-TEST(ExpandTemplate, PlaceholderMatching) {
+TEST(Template, PlaceholderMatching) {
   struct {
     const char* templ;
     const char* snippet;
@@ -45,6 +54,8 @@ TEST(ExpandTemplate, PlaceholderMatching) {
       {"#SIZE", "#SIZE"},
       {"#FOO# #NAME", "#FOO# #NAME"},
       {"#CRLF##CRLF#", "\r\n\r\n"},
+      // Every occurrence, left to right and without overlap.
+      {"#NAME#NAME#name#", "a.zipNAMEa.zip"},
       {"#WIDTH#x#HEIGHT#", "0x0"},
       {"", ""},
       {"no placeholders", "no placeholders"},
@@ -56,10 +67,10 @@ TEST(ExpandTemplate, PlaceholderMatching) {
        "a.zip"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ExpandTemplate(c.templ, Facts(), kRules), c.snippet) << c.templ;
+    EXPECT_EQ(Expand(c.templ, Facts(), kRules), c.snippet) << c.templ;
 }
 
-TEST(ExpandTemplate, InsertedValuesAreNeverSearchedAgain) {
+TEST(Template, InsertedValuesAreNeverSearchedAgain) {
   struct {
     const char* name;
     const char* dir1;
@@ -77,22 +88,213 @@ TEST(ExpandTemplate, InsertedValuesAreNeverSearchedAgain) {
   for (const auto& c : cases) {
     FileFacts f = Facts(c.name);
     f.dir1 = c.dir1;
-    EXPECT_EQ(ExpandTemplate(c.templ, f, kRules), c.snippet) << c.name;
+    EXPECT_EQ(Expand(c.templ, f, kRules), c.snippet) << c.name;
   }
 }
 
-TEST(ExpandTemplate, EmptyValuesGiveEmptySnippets) {
+TEST(Template, EmptyValuesGiveEmptySnippets) {
   FileFacts f = Facts();
   f.dir2 = "";
-  EXPECT_EQ(ExpandTemplate("#DIR2#", f, kRules), "");
+  EXPECT_EQ(Expand("#DIR2#", f, kRules), "");
   f.width = -5;  // written as a signed number
-  EXPECT_EQ(ExpandTemplate("#WIDTH#", f, kRules), "-5");
+  EXPECT_EQ(Expand("#WIDTH#", f, kRules), "-5");
 }
 
-TEST(ReplacePlaceholder, EveryOccurrenceLeftToRightWithoutOverlap) {
-  EXPECT_EQ(ReplacePlaceholder("#A#A#a#", "#A#", "x", kRules), "xAx");
-  EXPECT_EQ(ReplacePlaceholder("", "#A#", "x", kRules), "");
-  EXPECT_EQ(ReplacePlaceholder("#a#", "#A#", "#A#", kRules), "#A#");
+TEST(Template, TheFormsForPages) {
+  FileFacts f = Facts("say \"hi\" & <bye>.png");
+  f.dir1 = "My Photos";
+  f.dir2 = "Tom's";
+  f.width = 101;
+  f.height = 51;
+  struct {
+    const char* templ;
+    const char* snippet;
+  } cases[] = {
+      {"#NAME_URL#", "say%20%22hi%22%20%26%20%3Cbye%3E.png"},
+      {"#DIR1_URL#", "My%20Photos"},
+      {"#DIR2_URL#", "Tom%27s"},
+      {"#NAME_HTML#", "say &quot;hi&quot; &amp; &lt;bye&gt;.png"},
+      {"#DIR1_HTML#", "My Photos"},
+      {"#DIR2_HTML#", "Tom&#39;s"},
+      {"#NAME_NO_EXT#", "say \"hi\" & <bye>"},
+      {"#NAME_NO_EXT_HTML#", "say &quot;hi&quot; &amp; &lt;bye&gt;"},
+      {"#SIZE_READABLE#", "1.2 KB"},
+      {"#WIDTH_CSS#x#HEIGHT_CSS#", "101x51"},  // no density mark
+      // In any letter case, like the seven.
+      {"#name_url# #Dir1_Html# #size_readable# #Width_Css#",
+       "say%20%22hi%22%20%26%20%3Cbye%3E.png My Photos 1.2 KB 101"},
+      {"<img src=\"#DIR1_URL#/#NAME_URL#\" alt=\"#NAME_NO_EXT_HTML#\">",
+       "<img src=\"My%20Photos/say%20%22hi%22%20%26%20%3Cbye%3E.png\" "
+       "alt=\"say &quot;hi&quot; &amp; &lt;bye&gt;\">"},
+      // Unfinished or unknown words stay.
+      {"#NAME_URL #URL# #NAME_EXT# #SIZE_READ#",
+       "#NAME_URL #URL# #NAME_EXT# #SIZE_READ#"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Expand(c.templ, f, kSingleByte), c.snippet) << c.templ;
+}
+
+TEST(Template, TheSevenAreFoundFirstSoTheirTemplatesKeepTheirSnippets) {
+  // What these gave before the forms for pages existed, they give still: a
+  // placeholder of the seven takes its '#' before a longer word can.
+  struct {
+    const char* templ;
+    const char* snippet;
+  } cases[] = {
+      {"#NAME#_URL#", "a.zip_URL#"},
+      {"#SIZE#READABLE#", "1,234READABLE#"},
+      {"#WIDTH#_CSS#", "0_CSS#"},
+      {"#DIR1#_HTML#", "Docs_HTML#"},
+      {"#NAME_URL#NAME#", "#NAME_URLa.zip"},
+      {"#NAME_URL#SIZE#", "#NAME_URL1,234"},
+      {"#NAME#NAME_NO_EXT#", "a.zipNAME_NO_EXT#"},
+      {"#NAME_NO_EXT#_HTML#", "a_HTML#"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Expand(c.templ, Facts(), kRules), c.snippet) << c.templ;
+}
+
+TEST(Template, FormsAreNeverFormedFromInsertedValues) {
+  struct {
+    const char* name;
+    const char* templ;
+    const char* snippet;
+  } cases[] = {
+      {"#NAME_URL#.png", "#NAME#", "#NAME_URL#.png"},
+      {"#SIZE_READABLE#.png", "#NAME_HTML#", "#SIZE_READABLE#.png"},
+      {"a#", "#NAME#NAME_URL#", "a#NAME_URL#"},
+      {"#", "#NAME_HTML#WIDTH_CSS#", "#WIDTH_CSS#"},
+      {"x#", "#NAME_URL#URL#", "x%23URL#"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Expand(c.templ, Facts(c.name), kRules), c.snippet) << c.name;
+}
+
+TEST(Template, UrlFormEscapesEveryByteThatBreaksARelativeUrl) {
+  struct {
+    const char* name;
+    const char* url;
+  } cases[] = {
+      {"no#1.png", "no%231.png"},
+      {"what?.png", "what%3F.png"},
+      {"50%20off.png", "50%2520off.png"},
+      {"say \"hi\".png", "say%20%22hi%22.png"},
+      {"<a>.png", "%3Ca%3E.png"},
+      {"it's.png", "it%27s.png"},
+      {"`x`.png", "%60x%60.png"},
+      {"R&amp;D.png", "R%26amp;D.png"},  // "&amp;" would be read as "&"
+      {"c:d.png", "c%3Ad.png"},          // "c:" would be a scheme
+      {"a\\b.png", "a%5Cb.png"},         // a browser reads '\' as '/'
+      {"tab\there\r\n.png", "tab%09here%0D%0A.png"},
+      {"\x01\x1f\x7f.png", "%01%1F%7F.png"},
+      // Everything else as it is, for the page's charset to read.
+      {"a-b_c.d~e!$()*+,;=@[]^{|}/.png", "a-b_c.d~e!$()*+,;=@[]^{|}/.png"},
+      // UTF-8: 日本 語 and é.
+      {"\xE6\x97\xA5\xE6\x9C\xAC \xE8\xAA\x9E.png",
+       "\xE6\x97\xA5\xE6\x9C\xAC%20\xE8\xAA\x9E.png"},
+      {"caf\xC3\xA9.png", "caf\xC3\xA9.png"},
+      {"\x80\xFF.png", "\x80\xFF.png"},
+  };
+  for (const auto& c : cases) {
+    FileFacts f = Facts(c.name);
+    f.dir1 = c.name;
+    f.dir2 = c.name;
+    EXPECT_EQ(Expand("#NAME_URL#", f, kSingleByte), c.url) << c.name;
+    EXPECT_EQ(Expand("#DIR1_URL#", f, kSingleByte), c.url) << c.name;
+    EXPECT_EQ(Expand("#DIR2_URL#", f, kSingleByte), c.url) << c.name;
+  }
+}
+
+TEST(Template, Cp932SecondBytesAreNeverEscaped) {
+  struct {
+    const char* name;
+    const char* url;
+    const char* html;
+  } cases[] = {
+      // ソ 83 5C and 表 95 5C end in the byte of '\'; ポ 83 7C in that of
+      // '|'; ～ 81 60 in that of '`'.
+      {"\x83\x5c\x95\x5c.png", "\x83\x5c\x95\x5c.png", "\x83\x5c\x95\x5c.png"},
+      {"\x83\x7c|.png", "\x83\x7c|.png", "\x83\x7c|.png"},
+      {"\x81\x60`.png", "\x81\x60%60.png", "\x81\x60`.png"},
+      // 　 (81 40) and a blank; the bytes around a character still escaped.
+      {"\x81\x40 #\x83\x5c#.png", "\x81\x40%20%23\x83\x5c%23.png",
+       "\x81\x40 #\x83\x5c#.png"},
+      {"\x83\x5c&\x83\x7c<'.png", "\x83\x5c%26\x83\x7c%3C%27.png",
+       "\x83\x5c&amp;\x83\x7c&lt;&#39;.png"},
+      // Half-width katakana are single bytes.
+      {"\xB1\xB2.png", "\xB1\xB2.png", "\xB1\xB2.png"},
+  };
+  for (const auto& c : cases) {
+    FileFacts f = Facts(c.name);
+    f.dir1 = c.name;
+    EXPECT_EQ(Expand("#NAME_URL#", f, kRules), c.url) << c.name;
+    EXPECT_EQ(Expand("#DIR1_URL#", f, kRules), c.url) << c.name;
+    EXPECT_EQ(Expand("#NAME_HTML#", f, kRules), c.html) << c.name;
+    EXPECT_EQ(Expand("#DIR1_HTML#", f, kRules), c.html) << c.name;
+  }
+  // In a western code page the same bytes are characters of their own.
+  FileFacts f = Facts("\x83\x5c.png");
+  EXPECT_EQ(Expand("#NAME_URL#", f, kSingleByte), "\x83%5C.png");
+}
+
+TEST(Template, HtmlFormEscapesTheFiveMarkupCharacters) {
+  struct {
+    const char* name;
+    const char* html;
+  } cases[] = {
+      {"a&b.png", "a&amp;b.png"},
+      {"&amp;.png", "&amp;amp;.png"},
+      {"<b>.png", "&lt;b&gt;.png"},
+      {"say \"hi\".png", "say &quot;hi&quot;.png"},
+      {"it's.png", "it&#39;s.png"},
+      {"no#1 what? 50%20off `x`.png", "no#1 what? 50%20off `x`.png"},
+      {"\xE6\x97\xA5&\xC3\xA9.png", "\xE6\x97\xA5&amp;\xC3\xA9.png"},
+  };
+  for (const auto& c : cases) {
+    FileFacts f = Facts(c.name);
+    f.dir2 = c.name;
+    EXPECT_EQ(Expand("#NAME_HTML#", f, kSingleByte), c.html) << c.name;
+    EXPECT_EQ(Expand("#DIR2_HTML#", f, kSingleByte), c.html) << c.name;
+  }
+  FileFacts f = Facts("a&b.tar.gz");
+  f.name_without_extension = "a&b.tar";
+  EXPECT_EQ(Expand("#NAME_NO_EXT# #NAME_NO_EXT_HTML#", f, kRules),
+            "a&b.tar a&amp;b.tar");
+}
+
+TEST(Template, CssSizeOfHighDensityPictures) {
+  // Browsers report a 2x or 3x picture's natural size divided and rounded
+  // down: 101 by 51 at 2x is 50 by 25, at 3x 33 by 17.
+  struct {
+    const char* stem;
+    int width, height;
+    const char* css;
+  } cases[] = {
+      {"logo@2x", 100, 50, "50x25"},
+      {"logo@2x", 101, 51, "50x25"},
+      {"logo@3x", 101, 51, "33x17"},
+      {"logo@3x", 2, 1, "0x0"},
+      {"LOGO@2X", 64, 32, "32x16"},
+      {"logo", 101, 51, "101x51"},
+      {"logo@1x", 101, 51, "101x51"},
+      {"logo@4x", 100, 100, "100x100"},
+      {"logo@2x-dark", 100, 100, "100x100"},
+      {"logo@2xx", 100, 100, "100x100"},
+      {"@2x", 100, 100, "50x50"},
+      {"logo@2x", 0, 0, "0x0"},  // not measured, or a download link
+      // 81 40 is the CP932 blank, not '@'.
+      {"logo\x81@2x", 100, 100, "100x100"},
+      {"\x83\x5c@2x", 100, 100, "50x50"},
+  };
+  for (const auto& c : cases) {
+    FileFacts f = Facts(std::string(c.stem) + ".png");
+    f.name_without_extension = c.stem;
+    f.width = c.width;
+    f.height = c.height;
+    EXPECT_EQ(Expand("#WIDTH_CSS#x#HEIGHT_CSS#", f, kRules), c.css) << c.stem;
+    EXPECT_EQ(Expand("#WIDTH#x#HEIGHT#", f, kRules),
+              std::to_string(c.width) + "x" + std::to_string(c.height));
+  }
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// The user's locale from the environment: code set, thousands separator and
+// The user's locale from the environment: code set, number separators and
 // the conversion of the program's own texts (POSIX).
 #include "platform/locale.h"
 
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 
 #include "platform/posix/convert.h"
@@ -27,13 +26,21 @@ class PosixLocale final : public Locale {
           code_page_.SetLeadByte(static_cast<unsigned char>(b));
       }
     }
-    const char* sep = std::localeconv()->thousands_sep;
-    std::size_t len = sep ? std::strlen(sep) : 0;
-    group_separator_ = len == 0 ? '\0' : len == 1 ? sep[0] : ',';
+    // The separators as the locale writes them, however long: fr_FR.UTF-8
+    // groups with U+202F, three bytes.
+    const std::lconv* conv = std::localeconv();
+    if (conv->thousands_sep) group_separator_ = conv->thousands_sep;
+    if (conv->decimal_point && *conv->decimal_point)
+      decimal_separator_ = conv->decimal_point;
   }
 
   const text::CodePage& CodePage() const override { return code_page_; }
-  char GroupSeparator() const override { return group_separator_; }
+  const std::string& GroupSeparator() const override {
+    return group_separator_;
+  }
+  const std::string& DecimalSeparator() const override {
+    return decimal_separator_;
+  }
 
   void UpperCase(std::string& bytes) const override {
     text::UpperCaseAscii(bytes);
@@ -49,7 +56,8 @@ class PosixLocale final : public Locale {
  private:
   std::string codeset_;
   text::CodePage code_page_;
-  char group_separator_ = ',';
+  std::string group_separator_;
+  std::string decimal_separator_ = ".";
 };
 
 }  // namespace

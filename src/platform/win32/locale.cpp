@@ -1,5 +1,5 @@
-// The user's locale: lead bytes of the ANSI code page, the thousands
-// separator and upper-casing (Win32).
+// The user's locale: lead bytes of the ANSI code page, the number
+// separators and upper-casing (Win32).
 #include "platform/locale.h"
 
 #include <windows.h>
@@ -18,14 +18,25 @@ class Win32Locale final : public Locale {
           code_page_.SetLeadByte(static_cast<unsigned char>(b));
     }
     // A two-byte buffer takes a one-byte separator and its terminator; a
-    // longer setting makes the call fail.
+    // longer setting makes the call fail, and "," stays.
     char buf[2] = {};
     if (::GetLocaleInfoA(::GetThreadLocale(), LOCALE_STHOUSAND, buf, 2) != 0)
-      group_separator_ = buf[0];
+      group_separator_.assign(buf[0] == '\0' ? 0 : 1, buf[0]);
+    // The decimal separator is at most three characters and a terminator.
+    char decimal[16] = {};
+    if (::GetLocaleInfoA(::GetThreadLocale(), LOCALE_SDECIMAL, decimal,
+                         sizeof decimal) != 0 &&
+        decimal[0] != '\0')
+      decimal_separator_ = decimal;
   }
 
   const text::CodePage& CodePage() const override { return code_page_; }
-  char GroupSeparator() const override { return group_separator_; }
+  const std::string& GroupSeparator() const override {
+    return group_separator_;
+  }
+  const std::string& DecimalSeparator() const override {
+    return decimal_separator_;
+  }
 
   void UpperCase(std::string& bytes) const override {
     if (bytes.empty()) return;
@@ -48,7 +59,8 @@ class Win32Locale final : public Locale {
 
  private:
   text::CodePage code_page_;
-  char group_separator_ = ',';
+  std::string group_separator_ = ",";
+  std::string decimal_separator_ = ".";
 };
 
 }  // namespace

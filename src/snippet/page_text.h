@@ -1,0 +1,36 @@
+// The forms a file's facts take inside a web page: a URL path segment, HTML
+// text, and the size in CSS pixels of a high-density picture (portable).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/ansi.h"
+
+namespace tagclip::snippet {
+
+// `value` as one segment of a relative URL: every byte that would end, cut or
+// change the URL (control bytes, blank, '"', '#', '%', '&', '\'', ':', '<',
+// '>', '?', '\\', '`', DEL) as "%XX"; every other byte as it is, so that the
+// page's own charset reads a CP932 or UTF-8 name. The second byte of a
+// double-byte character is part of its character and stays.
+std::string UrlSegment(std::string_view value, const text::CodePage& cp);
+
+// `value` as HTML text, in an element or a quoted attribute: '&', '<', '>',
+// '"' and '\'' as character references, every other byte, and every
+// double-byte character, as it is.
+std::string HtmlText(std::string_view value, const text::CodePage& cp);
+
+// 2 or 3 for a name ending in "@2x" or "@3x" (in any case) before its
+// extension, the mark of a picture made for screens of that density; 1
+// otherwise. An '@' that is the second byte of a double-byte character (the
+// CP932 blank is 0x81 0x40) is no mark.
+int PixelDensity(std::string_view name_without_extension,
+                 const text::CodePage& cp);
+
+// A picture's size in CSS pixels: its pixels over the density, rounded down
+// as browsers report a density-corrected natural size.
+std::int32_t CssPixels(std::int32_t pixels, int density);
+
+}  // namespace tagclip::snippet
