@@ -10,3 +10,5 @@ tagclip_integration_test(linux_package test_linux_package)
 tagclip_integration_test(linux_run test_linux_run)
 # The trace a user asks for with TAGCLIP_TRACE=1.
 tagclip_integration_test(linux_trace test_linux_trace)
+# The README's picture, remade from a run.
+tagclip_integration_test(linux_picture test_linux_picture)
