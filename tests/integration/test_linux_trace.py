@@ -121,6 +121,14 @@ class LinuxTraceTest(LinuxProgramTestCase):
                 self.assertEqual(
                     line, f"tagclip: clipboard: 1 snippet, {size} bytes, "
                     f"{outcome}")
+        # A stand-in wl-copy on Wayland, which takes whatever it is given.
+        wl_copy = folder / "wl-copy"
+        wl_copy.write_text("#!/bin/sh\ncat > /dev/null\n")
+        wl_copy.chmod(0o755)
+        self.assertEqual(
+            self.run_tagclip(path, WAYLAND_DISPLAY="wayland-0",
+                             PATH=f"{folder}:/usr/bin:/bin")[-1],
+            f"tagclip: clipboard: 1 snippet, {size} bytes, taken by wl-copy")
         env = linux_env("", WESTERN, XDG_CONFIG_HOME=str(self.config),
                         TAGCLIP_TRACE="1")
         del env["DISPLAY"]
