@@ -24,10 +24,9 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const platform::Locale& locale = platform.locale;
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
-  const snippet::NumberRules number_rules{locale.GroupSeparator(),
-                                          locale.DecimalSeparator()};
   const snippet::TemplateRules template_rules{
-      locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); }};
+      locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); },
+      locale.DecimalSeparator()};
   // The templates stay the same for the whole run: taken apart once.
   const snippet::Template href_template(settings.href_template, template_rules);
   const snippet::Template img_template(settings.img_template, template_rules);
@@ -44,8 +43,8 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
       continue;
     }
 
-    snippet::FileFacts facts =
-        snippet::TakeFileFacts(path, status->size, path_rules, number_rules);
+    snippet::FileFacts facts = snippet::TakeFileFacts(
+        path, status->size, path_rules, locale.GroupSeparator());
     const snippet::Template* chosen = nullptr;
     const std::string extension = snippet::PathExtension(path, path_rules);
     switch (snippet::FindKind(extension, settings.href_extensions,

@@ -91,19 +91,22 @@ std::string FormatReadableSize(std::optional<std::uint64_t> count,
 
 FileFacts TakeFileFacts(std::string_view path,
                         std::optional<std::uint64_t> size,
-                        const PathRules& rules, const NumberRules& numbers) {
+                        const PathRules& rules,
+                        std::string_view group_separator) {
   FileFacts facts;
   facts.name = PathFileName(path, rules);
-  // The extension lies within the name: it never holds a separator.
-  facts.name_without_extension = facts.name.substr(
-      0, facts.name.size() -
-             std::min(facts.name.size(), PathExtension(path, rules).size()));
+  // The name holds no separator: its extension begins at its last dot.
+  const std::size_t dot = text::LastSeparator(facts.name, ".", rules.code_page);
+  if (dot > 0)
+    facts.name_without_extension = facts.name.substr(0, dot - 1);
+  else
+    facts.name_without_extension = facts.name;
   std::string folder = PathFolder(path, rules);
   facts.dir1 = PathFileName(folder, rules);
   folder = PathFolder(folder, rules);
   facts.dir2 = PathFileName(folder, rules);
-  facts.size = FormatByteCount(size, numbers.group_separator);
-  facts.readable_size = FormatReadableSize(size, numbers.decimal_separator);
+  facts.size = FormatByteCount(size, group_separator);
+  facts.bytes = size;
   return facts;
 }
 

@@ -31,12 +31,6 @@ enum class FileKind { kHref, kImg, kNone };
 FileKind FindKind(std::string_view extension, std::string_view href_extensions,
                   std::string_view img_extensions, const text::CodePage& cp);
 
-// How the locale writes numbers, in its own bytes.
-struct NumberRules {
-  std::string_view group_separator;    // between groups of three; may be empty
-  std::string_view decimal_separator;  // before the tenths
-};
-
 // "#,##0": decimal digits with `group_separator` between groups of three
 // (none when it is empty). An unknown size gives the empty text.
 std::string FormatByteCount(std::optional<std::uint64_t> count,
@@ -49,22 +43,24 @@ std::string FormatByteCount(std::optional<std::uint64_t> count,
 std::string FormatReadableSize(std::optional<std::uint64_t> count,
                                std::string_view decimal_separator);
 
-// Everything a template can show of one accepted file, the forms made for
-// pages aside (see snippet/page_text.h).
+// Everything a template can show of one accepted file; the forms for pages
+// are made from these (snippet/page_text.h).
 struct FileFacts {
   std::string name;                    // #NAME#
   std::string name_without_extension;  // #NAME_NO_EXT#
   std::string size;                    // #SIZE#
-  std::string readable_size;           // #SIZE_READABLE#
+  std::optional<std::uint64_t> bytes;  // #SIZE_READABLE#, when known
   std::string dir1;                    // #DIR1#
   std::string dir2;                    // #DIR2#
   std::int32_t width = 0;              // #WIDTH#
   std::int32_t height = 0;             // #HEIGHT#
 };
 
-// Name and folder names from the path's text alone, size texts from `size`.
+// Name and folder names from the path's text alone, size text from `size`
+// with the locale's `group_separator` (its bytes, empty for none).
 FileFacts TakeFileFacts(std::string_view path,
                         std::optional<std::uint64_t> size,
-                        const PathRules& rules, const NumberRules& numbers);
+                        const PathRules& rules,
+                        std::string_view group_separator);
 
 }  // namespace tagclip::snippet

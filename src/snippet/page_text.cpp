@@ -1,8 +1,6 @@
 // The forms a file's facts take inside a web page (portable).
 #include "snippet/page_text.h"
 
-#include <vector>
-
 namespace tagclip::snippet {
 namespace {
 
@@ -32,34 +30,28 @@ bool BreaksUrl(unsigned char b) {
 
 }  // namespace
 
-std::string UrlSegment(std::string_view value, const text::CodePage& cp) {
+void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
+                      std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::vector<bool> second = text::SecondBytes(value, cp);
-  std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t next = text::NextChar(value, i, cp);
     const unsigned char b = static_cast<unsigned char>(value[i]);
-    if (second[i] || !BreaksUrl(b)) {
-      out += value[i];
-      continue;
+    if (next == i + 1 && BreaksUrl(b)) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out.append(value, i, next - i);
     }
-    out += '%';
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
+    i = next;
   }
-  return out;
 }
 
-std::string HtmlText(std::string_view value, const text::CodePage& cp) {
-  const std::vector<bool> second = text::SecondBytes(value, cp);
-  std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (second[i]) {
-      out += value[i];
-      continue;
-    }
-    switch (value[i]) {
+void AppendHtmlText(std::string_view value, const text::CodePage& cp,
+                    std::string& out) {
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t next = text::NextChar(value, i, cp);
+    switch (next == i + 1 ? value[i] : '\0') {
       case '&':
         out += "&amp;";
         break;
@@ -76,17 +68,17 @@ std::string HtmlText(std::string_view value, const text::CodePage& cp) {
         out += "&#39;";
         break;
       default:
-        out += value[i];
+        out.append(value, i, next - i);
     }
+    i = next;
   }
-  return out;
 }
 
 int PixelDensity(std::string_view name_without_extension,
                  const text::CodePage& cp) {
   std::string_view n = name_without_extension;
   if (n.size() < 3 || n[n.size() - 3] != '@') return 1;
-  if (text::SecondBytes(n, cp)[n.size() - 3]) return 1;
+  if (text::LastSeparator(n, "@", cp) != n.size() - 2) return 1;
   const char digit = n[n.size() - 2];
   const char x = n[n.size() - 1];
   if (x != 'x' && x != 'X') return 1;

@@ -10,17 +10,19 @@
 
 namespace tagclip::snippet {
 
-// `value` as one segment of a relative URL: every byte that would end, cut or
-// change the URL (control bytes, blank, '"', '#', '%', '&', '\'', ':', '<',
-// '>', '?', '\\', '`', DEL) as "%XX"; every other byte as it is, so that the
-// page's own charset reads a CP932 or UTF-8 name. The second byte of a
-// double-byte character is part of its character and stays.
-std::string UrlSegment(std::string_view value, const text::CodePage& cp);
+// Appends `value` as one segment of a relative URL: every byte that would
+// end, cut or change the URL (control bytes, blank, '"', '#', '%', '&', '\'',
+// ':', '<', '>', '?', '\\', '`', DEL) as "%XX"; every other byte as it is,
+// so that the page's own charset reads a CP932 or UTF-8 name. The second byte
+// of a double-byte character is part of its character and stays.
+void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
+                      std::string& out);
 
-// `value` as HTML text, in an element or a quoted attribute: '&', '<', '>',
-// '"' and '\'' as character references, every other byte, and every
+// Appends `value` as HTML text, in an element or a quoted attribute: '&',
+// '<', '>', '"' and '\'' as character references; every other byte, and every
 // double-byte character, as it is.
-std::string HtmlText(std::string_view value, const text::CodePage& cp);
+void AppendHtmlText(std::string_view value, const text::CodePage& cp,
+                    std::string& out);
 
 // 2 or 3 for a name ending in "@2x" or "@3x" (in any case) before its
 // extension, the mark of a picture made for screens of that density; 1

@@ -76,7 +76,9 @@ class SearchCopy {
 }  // namespace
 
 Template::Template(std::string_view template_text, const TemplateRules& rules)
-    : text_(template_text), code_page_(rules.code_page) {
+    : text_(template_text),
+      code_page_(rules.code_page),
+      decimal_separator_(rules.decimal_separator) {
   const SearchCopy copy(text_, rules);
   parts_.push_back({0, text_.size(), -1});
   for (int p = 0; p < static_cast<int>(kPlaceholders.size()); ++p) {
@@ -93,7 +95,6 @@ Template::Template(std::string_view template_text, const TemplateRules& rules)
         if (at > rest) next.push_back({rest, at, -1});
         if (at == part.end) break;
         next.push_back({0, 0, p});
-        used_[p] = true;
         rest = at + needle.size();
       }
     }
@@ -101,60 +102,74 @@ Template::Template(std::string_view template_text, const TemplateRules& rules)
   }
 }
 
-std::string Template::Value(int placeholder, const FileFacts& facts) const {
+void Template::AppendValue(int placeholder, const FileFacts& facts,
+                           std::string& out) const {
   switch (placeholder) {
     case kName:
-      return facts.name;
+      out += facts.name;
+      break;
     case kSize:
-      return facts.size;
+      out += facts.size;
+      break;
     case kDir1:
-      return facts.dir1;
+      out += facts.dir1;
+      break;
     case kDir2:
-      return facts.dir2;
+      out += facts.dir2;
+      break;
     case kWidth:
-      return std::to_string(facts.width);
+      out += std::to_string(facts.width);
+      break;
     case kHeight:
-      return std::to_string(facts.height);
+      out += std::to_string(facts.height);
+      break;
     case kCrlf:
-      return "\r\n";
+      out += "\r\n";
+      break;
     case kNameUrl:
-      return UrlSegment(facts.name, code_page_);
+      AppendUrlSegment(facts.name, code_page_, out);
+      break;
     case kDir1Url:
-      return UrlSegment(facts.dir1, code_page_);
+      AppendUrlSegment(facts.dir1, code_page_, out);
+      break;
     case kDir2Url:
-      return UrlSegment(facts.dir2, code_page_);
+      AppendUrlSegment(facts.dir2, code_page_, out);
+      break;
     case kNameHtml:
-      return HtmlText(facts.name, code_page_);
+      AppendHtmlText(facts.name, code_page_, out);
+      break;
     case kDir1Html:
-      return HtmlText(facts.dir1, code_page_);
+      AppendHtmlText(facts.dir1, code_page_, out);
+      break;
     case kDir2Html:
-      return HtmlText(facts.dir2, code_page_);
+      AppendHtmlText(facts.dir2, code_page_, out);
+      break;
     case kNameNoExt:
-      return facts.name_without_extension;
+      out += facts.name_without_extension;
+      break;
     case kNameNoExtHtml:
-      return HtmlText(facts.name_without_extension, code_page_);
+      AppendHtmlText(facts.name_without_extension, code_page_, out);
+      break;
     case kSizeReadable:
-      return facts.readable_size;
+      out += FormatReadableSize(facts.bytes, decimal_separator_);
+      break;
     case kWidthCss:
-      return std::to_string(CssPixels(
+      out += std::to_string(CssPixels(
           facts.width, PixelDensity(facts.name_without_extension, code_page_)));
+      break;
     case kHeightCss:
-      return std::to_string(
+      out += std::to_string(
           CssPixels(facts.height,
                     PixelDensity(facts.name_without_extension, code_page_)));
+      break;
   }
-  return std::string();
 }
 
 std::string Template::Expand(const FileFacts& facts) const {
-  // Each value the template shows is made once per file.
-  std::array<std::string, kPlaceholderCount> values;
-  for (int p = 0; p < kPlaceholderCount; ++p)
-    if (used_[p]) values[p] = Value(p, facts);
   std::string out;
   for (const Part& part : parts_) {
     if (part.placeholder >= 0)
-      out.append(values[part.placeholder]);
+      AppendValue(part.placeholder, facts, out);
     else
       out.append(text_, part.begin, part.end - part.begin);
   }

@@ -2,7 +2,6 @@
 // forms for pages (portable).
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,10 +16,12 @@ namespace tagclip::snippet {
 // length; a to z must become A to Z.
 using UpperCase = std::function<void(std::string&)>;
 
-// What the placeholder search needs to know of the ANSI code page.
+// What the placeholder search needs to know of the ANSI code page, and the
+// locale's decimal separator (its bytes) for the readable size.
 struct TemplateRules {
   text::CodePage code_page;
   UpperCase upper_case;
+  std::string decimal_separator = ".";
 };
 
 // A template taken apart once: stretches of its own text and the
@@ -47,12 +48,13 @@ class Template {
     std::size_t end;
     int placeholder;  // ... or, when not negative, a placeholder's index
   };
-  std::string Value(int placeholder, const FileFacts& facts) const;
+  void AppendValue(int placeholder, const FileFacts& facts,
+                   std::string& out) const;
 
   std::string text_;
   text::CodePage code_page_;
+  std::string decimal_separator_;
   std::vector<Part> parts_;
-  std::array<bool, kPlaceholderCount> used_{};
 };
 
 }  // namespace tagclip::snippet

@@ -19,7 +19,7 @@ struct PathCase {
 
 void ExpectFacts(const PathCase& c, const PathRules& rules) {
   SCOPED_TRACE(c.path);
-  FileFacts facts = TakeFileFacts(c.path, 0, rules, {",", "."});
+  FileFacts facts = TakeFileFacts(c.path, 0, rules, ",");
   EXPECT_EQ(facts.name, c.name);
   EXPECT_EQ(facts.dir1, c.dir1);
   EXPECT_EQ(facts.dir2, c.dir2);
@@ -162,7 +162,7 @@ TEST(FormatReadableSize, DecimalUnitsWithTheLocalesDecimalSeparator) {
   EXPECT_EQ(FormatReadableSize(340000, ","), "340 KB");
 }
 
-TEST(TakeFileFacts, NameWithoutExtensionAndBothSizeTexts) {
+TEST(TakeFileFacts, NameWithoutExtensionAndTheSize) {
   struct {
     const char* path;
     const PathRules& rules;
@@ -179,19 +179,18 @@ TEST(TakeFileFacts, NameWithoutExtensionAndBothSizeTexts) {
       {"/x/a.b/c", kPosix, "c"},
   };
   for (const auto& c : cases) {
-    FileFacts facts =
-        TakeFileFacts(c.path, 1234567, c.rules, {"\xE2\x80\xAF", ","});
+    FileFacts facts = TakeFileFacts(c.path, 1234567, c.rules, "\xE2\x80\xAF");
     EXPECT_EQ(facts.name_without_extension, c.without_extension) << c.path;
     EXPECT_EQ(facts.size,
               "1\xE2\x80\xAF"
               "234\xE2\x80\xAF"
               "567");
-    EXPECT_EQ(facts.readable_size, "1,2 MB");
+    EXPECT_EQ(facts.bytes, 1234567u);
   }
   FileFacts unknown =
-      TakeFileFacts("D:\\x\\a.zip", std::nullopt, kWindows, {",", "."});
+      TakeFileFacts("D:\\x\\a.zip", std::nullopt, kWindows, ",");
   EXPECT_EQ(unknown.size, "");
-  EXPECT_EQ(unknown.readable_size, "");
+  EXPECT_EQ(unknown.bytes, std::nullopt);
 }
 
 }  // namespace

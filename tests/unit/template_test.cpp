@@ -20,7 +20,7 @@ FileFacts Facts(std::string name = "a.zip") {
   f.name = std::move(name);
   f.name_without_extension = f.name.substr(0, f.name.rfind('.'));
   f.size = "1,234";
-  f.readable_size = "1.2 KB";
+  f.bytes = 1234;
   f.dir1 = "Docs";
   f.dir2 = "Data";
   return f;
@@ -132,6 +132,13 @@ TEST(Template, TheFormsForPages) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Expand(c.templ, f, kSingleByte), c.snippet) << c.templ;
+
+  // The readable size with the locale's decimal separator; none when the
+  // size could not be read.
+  const TemplateRules comma{text::CodePage::Cp932(), text::UpperCaseAscii, ","};
+  EXPECT_EQ(Expand("#SIZE_READABLE#", f, comma), "1,2 KB");
+  f.bytes = std::nullopt;
+  EXPECT_EQ(Expand("[#SIZE_READABLE#]", f, comma), "[]");
 }
 
 TEST(Template, TheSevenAreFoundFirstSoTheirTemplatesKeepTheirSnippets) {

@@ -1,0 +1,192 @@
+"""What the page tests of both programs share: pictures under awkward names,
+templates that use the URL and HTML forms, the page made of a run's snippets
+and what headless Chromium makes of it."""
+
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import urllib.parse
+from pathlib import Path
+
+from pictures import FIXTURES
+
+# Every picture is png-rgb.png, 45 by 27 pixels, with bytes after its end
+# (which browsers ignore) to make 1,234 bytes: "1.2 KB".
+PICTURE = FIXTURES / "png-rgb.png"
+WIDTH, HEIGHT = 45, 27
+SIZE = 1234
+
+# Names any system can hold: each awkward byte of a URL and of HTML.
+COMMON = [
+    ("Pics", "no#1.png"),
+    ("Pics", "50%20off.png"),
+    ("Pics", "it's.png"),
+    ("Pics", "`tick`.png"),
+    ("Pics", "a&b.png"),
+    ("Pics", "R&amp;D.png"),  # "&amp;" left as it is would be read as "&"
+    ("Pics", "semi;comma,plus+eq=.png"),
+    ("Pics", "logo@2x.png"),
+    ("Pics", "icon@3x.png"),
+    ("My Photos", "two  blanks .png"),
+    ("50% #1", "in a folder.png"),
+]
+# Names Windows refuses (", ?, <, >, :, \ and control bytes).
+POSIX_ONLY = [
+    ("My Photos", 'say "hi".png'),
+    ("Pics", "what?.png"),
+    ("Pics", "<b>.png"),
+    ("Pics", "back\\slash.png"),
+    ("Pics", "c:d.png"),  # "c:" in front would be a scheme
+    ("Pics", "tab\there.png"),
+]
+# ソ 83 5C, 表 95 5C, ポ 83 7C, ～ 81 60 in CP932; 日本語 and 写真.
+JAPANESE = [
+    ("表示", "ソース表示.png"),
+    ("Pics", "ポ～ズ@2x.png"),
+    ("日本語 写真", "写真 #1&2.png"),
+    ("Pics", "ｶﾀｶﾅ.png"),  # half-width: single bytes in CP932
+]
+WESTERN_NAMES = [("Pics", "café.png"), ("Übersicht", "naïve.png")]
+
+# The image kind for .png with a template that uses every form for pages:
+# a link around a picture at its CSS size, in double and single quotes, some
+# placeholders in small letters.
+IMG_TEMPLATE = (
+    '<figure><a href="#DIR1_URL#/#NAME_URL#" title="#NAME_HTML#">'
+    "<img src='#dir1_url#/#Name_Url#' alt='#name_no_ext_html#' "
+    "width=#WIDTH_CSS# height=#HEIGHT_CSS#></a>"
+    "<figcaption>#DIR1_HTML#/#NAME_HTML# (#SIZE_READABLE#, #WIDTH#x#HEIGHT#)"
+    "</figcaption></figure>")
+# The same for a page inside the pictures' folder: the name alone.
+INNER_TEMPLATE = (
+    '<figure><a href="#NAME_URL#" title="#NAME_HTML#">'
+    '<img src="#NAME_URL#" alt="#NAME_NO_EXT_HTML#" '
+    "width=#WIDTH_CSS# height=#HEIGHT_CSS#></a></figure>")
+
+
+def settings(template, encoding):
+    """A settings file that makes .png of the image kind with `template`."""
+    return ("[img]\r\nExtention=.png;\r\nTemplate=" + template +
+            "\r\n").encode(encoding)
+
+
+def make_pictures(root, names):
+    """The pictures below `root`; their paths."""
+    paths = []
+    for folder, name in names:
+        path = Path(root) / folder / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        data = PICTURE.read_bytes()
+        path.write_bytes(data + bytes(SIZE - len(data)))
+        paths.append(path)
+    return paths
+
+
+def density(name):
+    m = re.search(r"@([23])x\.[^.]*$", name, re.I)
+    return int(m[1]) if m else 1
+
+
+# Writes, once every picture has loaded or failed, one row per figure: the
+# URLs the link and the picture resolve to, the texts the browser read, the
+# tag's size and the size the browser shows the picture at: its natural size
+# over the density its name states, as the browser reports it for a srcset
+# candidate of that density.
+PAGE_SCRIPT = """
+<script>
+function shown(img) {
+  const m = /@([23])x\\.[^.\\/]*$/i.exec(img.src);
+  if (!m) return Promise.resolve([img.naturalWidth, img.naturalHeight]);
+  return new Promise(done => {
+    const probe = new Image();
+    probe.onload = probe.onerror =
+        () => done([probe.naturalWidth, probe.naturalHeight]);
+    probe.srcset = img.src + ' ' + m[1] + 'x';
+  });
+}
+window.addEventListener('load', async () => {
+  const rows = [];
+  for (const f of document.querySelectorAll('figure')) {
+    const a = f.querySelector('a'), img = f.querySelector('img');
+    const cap = f.querySelector('figcaption');
+    rows.push({href: a.href, title: a.title, src: img.src, alt: img.alt,
+               loaded: img.complete && img.naturalWidth > 0,
+               width: img.getAttribute('width'),
+               height: img.getAttribute('height'), shown: await shown(img),
+               caption: cap ? cap.textContent : null});
+  }
+  const out = document.createElement('pre');
+  out.id = 'result';
+  out.textContent = JSON.stringify(rows);
+  document.body.appendChild(out);
+});
+</script>
+"""
+
+
+def write_page(path, snippets, charset):
+    """A page of the snippets as they came from the clipboard, in the
+    charset the program wrote them in."""
+    path.write_bytes(b"<!doctype html><meta charset=" + charset.encode() +
+                     b"><body>\r\n" + snippets + PAGE_SCRIPT.encode())
+
+
+def chromium():
+    for name in ("chromium", "chromium-browser"):
+        if path := shutil.which(name):
+            return path
+    raise AssertionError("chromium is needed (scripts/deps test)")
+
+
+def load(page):
+    """The rows the page's script writes, from the page's DOM."""
+    profile = tempfile.mkdtemp(prefix="tagclip-chromium-")
+    try:
+        args = [chromium(), "--headless", "--disable-gpu", "--no-first-run",
+                "--disable-background-networking",
+                "--disable-component-update", "--disable-sync",
+                "--allow-file-access-from-files",
+                f"--user-data-dir={profile}", "--virtual-time-budget=10000",
+                "--dump-dom", page.as_uri()]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")  # refused to root otherwise
+        r = subprocess.run(args, capture_output=True, timeout=120,
+                           env={**os.environ, "HOME": profile})
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    found = re.search(rb'<pre id="result">(.*?)</pre>', r.stdout, re.S)
+    if not found:
+        raise AssertionError(r.stderr.decode(errors="replace")[-2000:])
+    return json.loads(html.unescape(found[1].decode()))
+
+
+def file_of(url):
+    """The file a file: URL names, as the browser would open it."""
+    parts = urllib.parse.urlsplit(url)
+    assert parts.scheme == "file" and not parts.query and not parts.fragment, url
+    return Path(os.fsdecode(urllib.parse.unquote_to_bytes(parts.path)))
+
+
+def check_page(test, rows, paths, captions=True, readable="1.2 KB"):
+    """Every figure of the page links to its file and shows it at the tag's
+    size, with the name and folder as the browser reads them."""
+    test.assertEqual(len(rows), len(paths))
+    for row, path in zip(rows, paths):
+        with test.subTest(file=str(path)):
+            test.assertEqual(file_of(row["href"]), path)
+            test.assertEqual(file_of(row["src"]), path)
+            test.assertTrue(row["loaded"], row)
+            test.assertEqual((int(row["width"]), int(row["height"])),
+                             tuple(row["shown"]))
+            d = density(path.name)
+            test.assertEqual(tuple(row["shown"]), (WIDTH // d, HEIGHT // d))
+            test.assertEqual(row["title"], path.name)
+            test.assertEqual(row["alt"], path.stem)
+            if captions:
+                test.assertEqual(
+                    row["caption"],
+                    f"{path.parent.name}/{path.name} ({readable}, 45x27)")
