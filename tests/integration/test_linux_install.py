@@ -193,7 +193,8 @@ class InstallTreeTest(unittest.TestCase):
                         "EXAMPLES"):
             self.assertRegex(page, rf"(?m)^{heading}$")
         for word in ("#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#",
-                     "#HEIGHT#", "#CRLF#", "~/.config/tagclip.ini",
+                     "#HEIGHT#", "#CRLF#", "#NAME_URL#", "#SIZE_READABLE#",
+                     "#WIDTH_CSS#", "~/.config/tagclip.ini",
                      "XDG_CONFIG_HOME", "Extention", "xclip", "xsel",
                      "wl-copy", "TAGCLIP_TRACE"):
             self.assertIn(word, page)
