@@ -31,14 +31,26 @@ install(FILES data/thunar/tagclip.uca.xml
 install(FILES README.md README.ja.md docs/tagclip.ini.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The licence, as the repository states it.
+# The licence, as the repository states it, in Debian's copyright format:
+# its short name, the holder from its copyright line, the text indented.
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE TAGCLIP_LICENSE_TEXT)
   string(REGEX REPLACE "\n+$" "" TAGCLIP_LICENSE_TEXT "${TAGCLIP_LICENSE_TEXT}")
   string(REGEX MATCH "^[^\n]*" TAGCLIP_LICENSE_NAME "${TAGCLIP_LICENSE_TEXT}")
-  # Debian's format: blank lines inside a licence text are " .".
-  string(REGEX REPLACE "\n\n" "\n.\n" TAGCLIP_LICENSE_TEXT "${TAGCLIP_LICENSE_TEXT}")
-  string(REGEX REPLACE "\n" "\n " TAGCLIP_LICENSE_TEXT " ${TAGCLIP_LICENSE_TEXT}")
+  if(TAGCLIP_LICENSE_NAME MATCHES "^MIT( License)?$")
+    set(TAGCLIP_LICENSE_NAME Expat)  # Debian's name for it
+  else()
+    string(REGEX REPLACE "[ \t]+" "-" TAGCLIP_LICENSE_NAME
+           "${TAGCLIP_LICENSE_NAME}")
+  endif()
+  if(TAGCLIP_LICENSE_TEXT MATCHES "\nCopyright (\\([cC]\\) )?([^\n]*)")
+    set(TAGCLIP_COPYRIGHT "${CMAKE_MATCH_2}")
+  endif()
+  # Blank lines inside a licence text are " .".
+  string(REGEX REPLACE "\n\n" "\n.\n" TAGCLIP_LICENSE_TEXT
+         "${TAGCLIP_LICENSE_TEXT}")
+  string(REGEX REPLACE "\n" "\n " TAGCLIP_LICENSE_TEXT
+         " ${TAGCLIP_LICENSE_TEXT}")
 else()
   set(TAGCLIP_LICENSE_NAME "other")
   set(TAGCLIP_LICENSE_TEXT " No licence has been granted: all rights reserved.")
