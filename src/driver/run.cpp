@@ -43,12 +43,21 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
       continue;
     }
 
+    // The facts come from the full path, so that a relative or untidy
+    // argument shows the folders it lies in.
+    const std::string full = platform.files.FullPath(path).value_or(path);
     snippet::FileFacts facts = snippet::TakeFileFacts(
-        path, status->size, path_rules, locale.GroupSeparator());
+        full, status->size, path_rules, locale.GroupSeparator());
     const snippet::Template* chosen = nullptr;
+<<<<<<< HEAD
     const std::string extension = snippet::PathExtension(path, path_rules);
     switch (snippet::FindKind(extension, settings.href_extensions,
                               settings.img_extensions, locale.CodePage())) {
+=======
+    switch (snippet::FindKind(snippet::PathExtension(full, path_rules),
+                              settings.href_extensions, settings.img_extensions,
+                              locale.CodePage())) {
+>>>>>>> main
       case snippet::FileKind::kHref:
         chosen = &href_template;
         trace.TakenAsLink(path);
@@ -86,6 +95,7 @@ void Report(platform::Console& console, const platform::Process* process,
   console.WriteOut(
       FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
+  console.Flush();
 }
 
 }  // namespace

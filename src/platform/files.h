@@ -47,6 +47,12 @@ class Files {
   // renaming or deleting the file meanwhile.
   virtual base::Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::string& path) const = 0;
+  // The full path of `path` as the system would take it: absolute from the
+  // working folder, with no "." or ".." components or repeated separators,
+  // symbolic links not followed (Windows: also "/" made "\\" and trailing
+  // dots and blanks of the name dropped). Fails when the system cannot tell
+  // it (no working folder).
+  virtual base::Result<std::string> FullPath(const std::string& path) const = 0;
   // Separators of a path, the folder separator first ("\\:" or "/").
   virtual std::string_view PathSeparators() const = 0;
 };

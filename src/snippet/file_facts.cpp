@@ -34,7 +34,9 @@ std::string PathExtension(std::string_view path, const PathRules& rules) {
 
 FileKind FindKind(std::string_view extension, std::string_view href_extensions,
                   std::string_view img_extensions, const text::CodePage& cp) {
-  if (extension.empty()) return FileKind::kNone;
+  // A name ending in a dot has an extension of "." alone, which occurs in
+  // every list; it names no kind, any more than no extension does.
+  if (extension.size() <= 1) return FileKind::kNone;
   std::string ext = text::LowerCaseAscii(extension, cp);
   if (href_extensions.find(ext) != std::string_view::npos)
     return FileKind::kHref;

@@ -27,7 +27,8 @@ std::string PathExtension(std::string_view path, const PathRules& rules);
 enum class FileKind { kHref, kImg, kNone };
 
 // Plain substring search of the lower-cased extension in each list, the
-// download-link list first. The lists arrive lower-cased.
+// download-link list first. The lists arrive lower-cased. No extension, or
+// "." alone, is of no kind.
 FileKind FindKind(std::string_view extension, std::string_view href_extensions,
                   std::string_view img_extensions, const text::CodePage& cp);
 

@@ -49,6 +49,12 @@ class FakeFiles final : public platform::Files {
     return std::unique_ptr<platform::ReadableFile>(
         std::make_unique<imaging::MemoryFile>(it->second));
   }
+  // Full paths of arguments; an argument not listed is its own full path.
+  std::map<std::string, std::string> full_paths;
+  base::Result<std::string> FullPath(const std::string& path) const override {
+    auto it = full_paths.find(path);
+    return it == full_paths.end() ? path : it->second;
+  }
   std::string_view PathSeparators() const override { return "\\:"; }
 };
 

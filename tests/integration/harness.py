@@ -1,13 +1,15 @@
-"""What the integration tests share: a private X display, a Wine session
-with its clipboard probe, and running the real programs (Linux and Win32
-under Wine)."""
+"""What the integration tests share: a private X display and screenshots of
+it, a Wine session with its clipboard probe, and running the real programs
+(Linux and Win32 under Wine)."""
 
+import ctypes
 import os
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
+import zlib
 from pathlib import Path
 
 JA = "ja_JP.UTF-8"  # Wine's ANSI code page is then 932
@@ -54,6 +56,65 @@ class Xvfb:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as they are read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+def screenshot(display, path):
+    """Writes the whole X screen of `display` to `path` as a PNG, and gives
+    its pixels as rows of (r, g, b)."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [ctypes.c_void_p,
+                                                            ctypes.c_int]
+    x.XGetImage.restype = ctypes.POINTER(_XImage)
+    x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                            ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                            ctypes.c_ulong, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x.XOpenDisplay(display.encode())
+    if not d:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        w, h = x.XDisplayWidth(d, 0), x.XDisplayHeight(d, 0)
+        image = x.XGetImage(d, x.XDefaultRootWindow(d), 0, 0, w, h,
+                            0xFFFFFFFF, 2).contents  # AllPlanes, ZPixmap
+        if image.bits_per_pixel != 32 or image.byte_order != 0:
+            raise RuntimeError("only 32-bit LSB-first screens are read")
+        raw = ctypes.string_at(image.data, image.bytes_per_line * h)
+    finally:
+        x.XCloseDisplay(d)
+    rows = []
+    for j in range(h):
+        line = raw[j * image.bytes_per_line:][:4 * w]
+        rows.append([(line[i + 2], line[i + 1], line[i])
+                     for i in range(0, 4 * w, 4)])
+
+    def chunk(kind, data):
+        return (len(data).to_bytes(4, "big") + kind + data +
+                (zlib.crc32(kind + data) & 0xFFFFFFFF).to_bytes(4, "big"))
+
+    body = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
+    Path(path).parent.mkdir(parents=True, exist_ok=True)
+    Path(path).write_bytes(
+        b"\x89PNG\r\n\x1a\n" +
+        chunk(b"IHDR", w.to_bytes(4, "big") + h.to_bytes(4, "big") +
+              bytes((8, 2, 0, 0, 0))) +
+        chunk(b"IDAT", zlib.compress(body)) + chunk(b"IEND", b""))
+    return rows
 
 
 def linux_env(display, lang=WESTERN, **extra):
@@ -144,6 +205,61 @@ class Wine:
             proc.stdout, proc.stderr = out.read(), err.read()
         return proc
 
+    def start(self, exe, args=(), lang=None, cwd=None):
+        """Starts a Windows program and returns at once; `finish` waits for
+        it and gives it as `run` does."""
+        out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+        proc = subprocess.Popen(["wine", str(exe), *map(str, args)],
+                                env=self.env(lang), cwd=cwd, stdout=out,
+                                stderr=err)
+        proc.files = (out, err)
+        return proc
+
+    @staticmethod
+    def finish(proc, timeout=60):
+        try:
+            proc.wait(timeout)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        out, err = proc.files
+        out.seek(0)
+        err.seek(0)
+        proc.stdout, proc.stderr = out.read(), err.read()
+        out.close()
+        err.close()
+        return proc
+
+    def dialog(self, title, lang=None, shot=None):
+        """Waits for a message box titled `title`, takes a screenshot of it
+        (to `shot` when given) and presses its OK button; never waits on the
+        box for more than a minute. Gives its title and text as it shows
+        them, and the screen's pixels of its icon (rows of (r, g, b); None
+        without one)."""
+        out = self.work / "dialog.txt"
+        out.unlink(missing_ok=True)
+        with _Held(self, ["dialog", title, windows_path(out)], lang):
+            fields = dict(line.split(" ", 1) if " " in line else (line, "")
+                          for line in out.read_text().splitlines())
+            icon = None
+            # What Wine has drawn may reach the screen a little later: the
+            # icon is looked for until it shows, for ten seconds at most.
+            deadline = time.monotonic() + 10
+            while True:
+                rows = screenshot(self.xvfb.display,
+                                  shot or self.work / "dialog.png")
+                if fields["icon"] == "none":
+                    break
+                left, top, right, bottom = map(int, fields["icon"].split())
+                icon = [row[left:right] for row in rows[top:bottom]]
+                if (any(px != (0, 0, 0) for row in icon for px in row) or
+                        time.monotonic() > deadline):
+                    break
+                time.sleep(0.1)
+        return (bytes.fromhex(fields["title"]).decode("utf-16-le"),
+                bytes.fromhex(fields["text"]).decode("utf-16-le"), icon)
+
     def run_command_line(self, command_line, lang=None, cwd=None, timeout=60):
         """Starts a program with exactly `command_line` (ANSI bytes), through
         CreateProcessA in the probe."""
@@ -165,6 +281,36 @@ class Wine:
                 raise RuntimeError("probe could not open the clipboard")
         return formats, text
 
+    def clipboard_blocks(self, lang=None):
+        """(formats in EnumClipboardFormats order, CF_TEXT bytes,
+        CF_UNICODETEXT as str, CF_LOCALE as int); None for a block that is
+        not there."""
+        r = self.run(self.probe, ["read"], lang=lang)
+        formats, text, unicode, locale = [], None, None, None
+        for line in r.stdout.decode("ascii", "replace").splitlines():
+            kind, _, rest = line.partition(" ")
+            if kind == "formats":
+                formats = [int(f) for f in rest.split()]
+            elif kind == "text" and rest != "none":
+                text = bytes.fromhex(rest)
+            elif kind == "unicode":
+                unicode = bytes.fromhex(rest).decode("utf-16-le")
+            elif kind == "locale":
+                locale = int(rest, 16)
+            elif kind == "error":
+                raise RuntimeError("probe could not open the clipboard")
+        return formats, text, unicode, locale
+
+    def run_holding_clipboard(self, ms, command_line, lang=None, cwd=None):
+        """Runs `command_line` (ANSI bytes) while another program holds the
+        clipboard, from before the start until `ms` milliseconds after the
+        program has made its first window (or until it ends)."""
+        line_file = self.work / "command-line.txt"
+        line_file.write_bytes(command_line)
+        return self.run(self.probe, ["hold-spawn", str(ms),
+                                     windows_path(line_file)],
+                        lang=lang, cwd=cwd)
+
     def put_text(self, data, lang=None):
         r = self.run(self.probe, ["put-text", data.hex()], lang=lang)
         assert r.returncode == 0, r
@@ -176,6 +322,11 @@ class Wine:
     def hold_clipboard(self, lang=None):
         """A context in which another program holds the clipboard open."""
         return _Held(self, ["hold"], lang)
+
+    def holding(self, *command, lang=None):
+        """A context in which the probe runs `command` until the context
+        ends (it is given a ready file and a stop file after it)."""
+        return _Held(self, list(command), lang)
 
     def lock_file(self, path, lang=None):
         """A context in which another program holds `path` open, sharing it

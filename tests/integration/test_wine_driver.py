@@ -135,8 +135,9 @@ class WineDriverTest(WineProgramTestCase):
         r = self.run_tagclip("report.zip", "sub\\report.zip",
                              cwd=self.dir / "sub")
         self.assertEqual(r.returncode, 0)
-        # Both name the same file; the folder names come from the text alone.
-        self.assert_clipboard(href(b"", b"report.zip", b"3") + CRLF)
+        # The second names sub\sub\report.zip, which is missing; the folder
+        # names come from the full path.
+        self.assert_clipboard(href(b"sub", b"report.zip", b"3") + CRLF)
 
     def test_command_line_rule(self):
         self.make("d/a b.zip")

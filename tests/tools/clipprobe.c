@@ -1,9 +1,12 @@
 /* A small Windows program the tests run under Wine beside tagclip: it reads
    the clipboard back, holds it open, puts a picture on it, keeps the desktop
-   alive, and starts programs with an exact command line (Win32). */
+   alive, starts programs with an exact command line, reads a program's
+   version resource, shows its icon, and reads and closes a message box
+   (Win32). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 #include <windows.h>
 
 static HWND MakeWindow(void) {
@@ -44,7 +47,15 @@ static void WaitForFile(const char* stop_file, int seconds) {
   for (int i = 0; i < seconds * 20 && !FileExists(stop_file); ++i) PumpFor(50);
 }
 
-/* "formats N N ..." then "text HEX" (or "text none"). */
+/* Writes `n` UTF-16 units as hex, four digits each, little-endian bytes. */
+static void PutWideHex(FILE* out, const WCHAR* s, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    fprintf(out, "%02x%02x", s[i] & 0xff, (s[i] >> 8) & 0xff);
+}
+
+/* "formats N N ..." in the order EnumClipboardFormats gives, "text HEX" (or
+   "text none"), then "unicode HEX" (UTF-16LE) and "locale LCID" when there
+   are such blocks. */
 static int Read(void) {
   HWND owner = MakeWindow();
   if (!OpenWithRetry(owner)) {
@@ -64,6 +75,20 @@ static int Read(void) {
     GlobalUnlock(h);
   } else {
     printf("text none\n");
+  }
+  h = GetClipboardData(CF_UNICODETEXT);
+  const WCHAR* w = h ? (const WCHAR*)GlobalLock(h) : NULL;
+  if (w) {
+    printf("unicode ");
+    PutWideHex(stdout, w, wcslen(w));
+    printf("\n");
+    GlobalUnlock(h);
+  }
+  h = GetClipboardData(CF_LOCALE);
+  const LCID* lcid = h ? (const LCID*)GlobalLock(h) : NULL;
+  if (lcid) {
+    printf("locale %04lx\n", (unsigned long)*lcid);
+    GlobalUnlock(h);
   }
   CloseClipboard();
   DestroyWindow(owner);
@@ -152,6 +177,248 @@ static int Keep(const char* ready_file, const char* stop_file) {
   return 0;
 }
 
+static WCHAR* Widen(const char* ansi) {
+  int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, NULL, 0);
+  WCHAR* w = (WCHAR*)calloc((size_t)n + 1, sizeof(WCHAR));
+  MultiByteToWideChar(CP_ACP, 0, ansi, -1, w, n);
+  return w;
+}
+
+/* "fixed A.B.C.D", "translation LLLL CCCC" for each language block, then
+   "string LLLLCCCC NAME HEX" (UTF-16LE) for the usual names, and "manifest
+   HEX" when the program has one. */
+static int Version(const char* exe) {
+  static const WCHAR* const names[] = {L"CompanyName",    L"FileDescription",
+                                       L"FileVersion",    L"InternalName",
+                                       L"LegalCopyright", L"OriginalFilename",
+                                       L"ProductName",    L"ProductVersion"};
+  WCHAR* path = Widen(exe);
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  if (size == 0) return 2;
+  void* data = malloc(size);
+  if (!GetFileVersionInfoW(path, 0, size, data)) return 3;
+  VS_FIXEDFILEINFO* fixed = NULL;
+  UINT len = 0;
+  if (VerQueryValueW(data, L"\\", (void**)&fixed, &len) && fixed)
+    printf("fixed %u.%u.%u.%u\n", (unsigned)HIWORD(fixed->dwFileVersionMS),
+           (unsigned)LOWORD(fixed->dwFileVersionMS),
+           (unsigned)HIWORD(fixed->dwFileVersionLS),
+           (unsigned)LOWORD(fixed->dwFileVersionLS));
+  WORD* pairs = NULL;
+  if (!VerQueryValueW(data, L"\\VarFileInfo\\Translation", (void**)&pairs,
+                      &len))
+    len = 0;
+  for (UINT i = 0; i + 1 < len / sizeof(WORD); i += 2) {
+    printf("translation %04x %04x\n", pairs[i], pairs[i + 1]);
+    for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
+      WCHAR key[128];
+      swprintf(key, 128, L"\\StringFileInfo\\%04x%04x\\%ls", pairs[i],
+               pairs[i + 1], names[k]);
+      WCHAR* value = NULL;
+      UINT n = 0;
+      if (VerQueryValueW(data, key, (void**)&value, &n) && value) {
+        printf("string %04x%04x %ls ", pairs[i], pairs[i + 1], names[k]);
+        PutWideHex(stdout, value, wcslen(value));
+        printf("\n");
+      }
+    }
+  }
+  free(data);
+  free(path);
+  /* The application manifest the loader reads (RT_MANIFEST 1). */
+  HMODULE module = LoadLibraryExA(exe, NULL, LOAD_LIBRARY_AS_DATAFILE);
+  HRSRC found =
+      module ? FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))
+             : NULL;
+  HGLOBAL loaded = found ? LoadResource(module, found) : NULL;
+  const unsigned char* bytes =
+      loaded ? (const unsigned char*)LockResource(loaded) : NULL;
+  if (bytes) {
+    printf("manifest ");
+    for (DWORD i = 0; i < SizeofResource(module, found); ++i)
+      printf("%02x", bytes[i]);
+    printf("\n");
+  }
+  if (module) FreeLibrary(module);
+  return 0;
+}
+
+static HICON shown_icons[3];
+static const int shown_sizes[3] = {16, 32, 48};
+
+static LRESULT CALLBACK IconWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT all;
+    GetClientRect(w, &all);
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    int x = 8;
+    for (int i = 0; i < 3; ++i) {
+      if (shown_icons[i])
+        DrawIconEx(dc, x, 8, shown_icons[i], shown_sizes[i], shown_sizes[i], 0,
+                   NULL, DI_NORMAL);
+      x += shown_sizes[i] + 8;
+    }
+    EndPaint(w, &ps);
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+/* Shows the program's icon at 16, 32 and 48 pixels in a window at the top
+   left of the screen, writes "icon S WxH" for each to `out_file`, and keeps
+   the window until `stop_file` exists. */
+static int ShowIcon(const char* exe, const char* out_file,
+                    const char* ready_file, const char* stop_file) {
+  HMODULE module = LoadLibraryExA(exe, NULL, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return 2;
+  FILE* out = fopen(out_file, "w");
+  if (!out) return 3;
+  for (int i = 0; i < 3; ++i) {
+    shown_icons[i] = (HICON)LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                       shown_sizes[i], shown_sizes[i], 0);
+    ICONINFO info;
+    BITMAP bm;
+    if (shown_icons[i] && GetIconInfo(shown_icons[i], &info) &&
+        GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm,
+                   &bm))
+      fprintf(out, "icon %d %ldx%ld\n", shown_sizes[i], bm.bmWidth,
+              bm.bmHeight);
+    else
+      fprintf(out, "icon %d none\n", shown_sizes[i]);
+  }
+  fclose(out);
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof wc);
+  wc.lpfnWndProc = IconWindowProc;
+  wc.hInstance = GetModuleHandleA(NULL);
+  wc.lpszClassName = "clipprobe-icon";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(WS_EX_TOOLWINDOW, "clipprobe-icon", "icon",
+                           WS_POPUP | WS_VISIBLE, 0, 0, 136, 64, NULL, NULL,
+                           GetModuleHandleA(NULL), NULL);
+  UpdateWindow(w);
+  PumpFor(300);
+  Touch(ready_file);
+  WaitForFile(stop_file, 120);
+  DestroyWindow(w);
+  return 0;
+}
+
+typedef struct {
+  HWND icon;
+  HWND text;
+} DialogParts;
+
+static BOOL CALLBACK FindDialogParts(HWND child, LPARAM lp) {
+  DialogParts* parts = (DialogParts*)lp;
+  char cls[32];
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") != 0) return TRUE;
+  if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+    parts->icon = child;
+  else if (GetWindowTextLengthW(child) > 0)
+    parts->text = child;
+  return TRUE;
+}
+
+/* Waits up to a minute for a dialog window titled `title` (a message box),
+   writes "title HEX", "text HEX" (UTF-16LE) and "icon LEFT TOP RIGHT
+   BOTTOM" (where on the screen its icon is; "icon none") to `out_file`,
+   tells `ready_file`, and once `stop_file` exists presses its OK button and
+   waits for it to go. */
+static int Dialog(const char* title, const char* out_file,
+                  const char* ready_file, const char* stop_file) {
+  HWND box = NULL;
+  for (int i = 0; i < 1200 && !box; ++i) {
+    box = FindWindowA("#32770", title);
+    if (!box) Sleep(50);
+  }
+  if (!box) return 2;
+  // Until the program showing it has painted it and waits for the user.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(box, &pid);
+  HANDLE owner =
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (owner) {
+    WaitForInputIdle(owner, 10000);
+    CloseHandle(owner);
+  }
+  FILE* out = fopen(out_file, "w");
+  if (!out) return 3;
+  WCHAR buf[4096];
+  int n = GetWindowTextW(box, buf, 4096);
+  fprintf(out, "title ");
+  PutWideHex(out, buf, (size_t)n);
+  DialogParts parts = {NULL, NULL};
+  EnumChildWindows(box, FindDialogParts, (LPARAM)&parts);
+  n = parts.text ? GetWindowTextW(parts.text, buf, 4096) : 0;
+  fprintf(out, "\ntext ");
+  PutWideHex(out, buf, (size_t)n);
+  RECT at;
+  if (parts.icon && GetWindowRect(parts.icon, &at))
+    fprintf(out, "\nicon %ld %ld %ld %ld\n", at.left, at.top, at.right,
+            at.bottom);
+  else
+    fprintf(out, "\nicon none\n");
+  fclose(out);
+  Touch(ready_file);
+  WaitForFile(stop_file, 120);
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(50);
+  return IsWindow(box) ? 4 : 0;
+}
+
+static DWORD spawned_pid;
+
+static BOOL CALLBACK IsSpawnedWindow(HWND w, LPARAM seen) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != spawned_pid) return TRUE;
+  *(int*)seen = 1;
+  return FALSE;
+}
+
+/* Holds the clipboard open, runs the command line held in `line_file`, and
+   once that program has made a window (the one it opens the clipboard
+   with) holds on for `ms` milliseconds more, or until it ends; gives its
+   exit code. */
+static int HoldThenSpawn(const char* ms, const char* line_file) {
+  FILE* f = fopen(line_file, "rb");
+  if (!f) return 120;
+  static char line[32768];
+  size_t n = fread(line, 1, sizeof line - 1, f);
+  fclose(f);
+  line[n] = 0;
+  HWND owner = MakeWindow();
+  if (!OpenWithRetry(owner)) return 123;
+  STARTUPINFOA si;
+  PROCESS_INFORMATION pi;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
+    return 121;
+  spawned_pid = pi.dwProcessId;
+  int seen = 0;
+  while (!seen && WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT)
+    EnumWindows(IsSpawnedWindow, (LPARAM)&seen);
+  WaitForSingleObject(pi.hProcess, (DWORD)atol(ms));
+  CloseClipboard();
+  DestroyWindow(owner);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 122;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return (int)code;
+}
+
 /* Runs the command line held in `line_file` (raw ANSI bytes) with
    CreateProcessA, passing the standard handles on; gives its exit code. */
 static int Spawn(const char* line_file) {
@@ -189,8 +456,17 @@ int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "spawn") == 0) return Spawn(argv[2]);
   if (argc >= 5 && strcmp(argv[1], "lock") == 0)
     return Lock(argv[2], argv[3], argv[4]);
+  if (argc >= 3 && strcmp(argv[1], "version") == 0) return Version(argv[2]);
+  if (argc >= 4 && strcmp(argv[1], "hold-spawn") == 0)
+    return HoldThenSpawn(argv[2], argv[3]);
+  if (argc >= 6 && strcmp(argv[1], "icon") == 0)
+    return ShowIcon(argv[2], argv[3], argv[4], argv[5]);
+  if (argc >= 6 && strcmp(argv[1], "dialog") == 0)
+    return Dialog(argv[2], argv[3], argv[4], argv[5]);
   fprintf(stderr,
           "usage: clipprobe read | put-picture | put-text HEX | hold READY STOP"
-          " | keep READY STOP | spawn LINEFILE | lock FILE READY STOP\n");
+          " | keep READY STOP | spawn LINEFILE | lock FILE READY STOP"
+          " | version EXE | icon EXE OUT READY STOP | hold-spawn MS LINEFILE"
+          " | dialog TITLE OUT READY STOP\n");
   return 100;
 }

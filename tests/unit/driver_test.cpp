@@ -44,6 +44,17 @@ TEST_F(DriverTest, SnippetsInArgumentOrderWithSkippedArgumentsLeftOut) {
   EXPECT_TRUE(fake.console.writes.empty());
 }
 
+TEST_F(DriverTest, FactsComeFromTheFullPathExistenceFromTheArgument) {
+  // Relative, and with a trailing dot that the system drops.
+  fake.files.AddFile("report.zip", 1234);
+  fake.files.full_paths["report.zip"] = "D:\\Data\\Docs\\report.zip";
+  fake.files.AddFile("Docs\\report.zip.", 1234);
+  fake.files.full_paths["Docs\\report.zip."] = "D:\\Data\\Docs\\report.zip";
+  EXPECT_EQ(Run({"report.zip", "Docs\\report.zip."}), 0);
+  EXPECT_EQ(fake.clipboard.text, std::string(kHref) + "\r\n" + kHref + "\r\n");
+  EXPECT_THAT(fake.files.asked, ElementsAre("report.zip", "Docs\\report.zip."));
+}
+
 TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
   for (auto args :
        {std::vector<std::string>{},
@@ -91,6 +102,9 @@ class ThrowingFiles final : public platform::Files {
   }
   base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
       const std::string&) const override {
+    throw thrown_;
+  }
+  base::Result<std::string> FullPath(const std::string&) const override {
     throw thrown_;
   }
   std::string_view PathSeparators() const override { return "\\:"; }

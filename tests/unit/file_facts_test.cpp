@@ -75,7 +75,7 @@ TEST(FindKind, IsASubstringSearchOfTheLowerCasedExtension) {
       {".zip", FileKind::kHref},  {".ZIP", FileKind::kHref},
       {".Zip", FileKind::kHref},  {".z", FileKind::kHref},
       {".zi", FileKind::kHref},   {".l", FileKind::kHref},
-      {".lz", FileKind::kHref},   {".", FileKind::kHref},
+      {".lz", FileKind::kHref},   {".", FileKind::kNone},
       {".zip;", FileKind::kHref}, {".p", FileKind::kImg},
       {".jp", FileKind::kImg},    {".gi", FileKind::kImg},
       {".PNG", FileKind::kImg},   {".jpeg", FileKind::kNone},

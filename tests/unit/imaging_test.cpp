@@ -569,6 +569,9 @@ class NoFiles final : public platform::Files {
       const std::string&) const override {
     return base::Status::Failed(2);
   }
+  base::Result<std::string> FullPath(const std::string& path) const override {
+    return path;
+  }
   std::string_view PathSeparators() const override { return "/"; }
 };
 

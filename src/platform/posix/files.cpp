@@ -1,11 +1,15 @@
-// File existence and size from stat, and plain files opened for reading
-// (POSIX).
+// File existence and size from stat, plain files opened for reading, and
+// full paths made by the text alone (POSIX).
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
+#include "base/full_path.h"
 #include "platform/posix/syscall.h"
 
 namespace tagclip::platform {
@@ -32,6 +36,25 @@ class PosixReadableFile final : public ReadableFile {
  private:
   Fd fd_;
 };
+
+// The working folder as the user reached it: $PWD, which the shell keeps
+// with the symbolic links the user went through, when it names the working
+// folder; otherwise the system's own name for it.
+base::Result<std::string> WorkingFolder() {
+  const char* pwd = std::getenv("PWD");
+  struct stat here, there;
+  if (pwd != nullptr && pwd[0] == '/' && ::stat(".", &here) == 0 &&
+      ::stat(pwd, &there) == 0 && here.st_dev == there.st_dev &&
+      here.st_ino == there.st_ino)
+    return std::string(pwd);
+  std::string folder(256, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return posix::LastError();
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
 
 class PosixFiles final : public Files {
  public:
@@ -60,6 +83,13 @@ class PosixFiles final : public Files {
     if (!fd) return fd.status();
     return std::unique_ptr<ReadableFile>(
         std::make_unique<PosixReadableFile>(std::move(*fd)));
+  }
+
+  base::Result<std::string> FullPath(const std::string& path) const override {
+    if (path.starts_with('/')) return base::NormalisePath("/", path);
+    base::Result<std::string> folder = WorkingFolder();
+    if (!folder) return folder.status();
+    return base::NormalisePath(*folder, path);
   }
 
   std::string_view PathSeparators() const override { return "/"; }

@@ -1,10 +1,15 @@
-// The Windows clipboard: CF_TEXT handed over from a movable global block,
-// owned by a hidden window, every handle in a wrapper that frees it (Win32).
+// The Windows clipboard: the text as CF_TEXT, as CF_UNICODETEXT converted
+// from the ANSI code page, and CF_LOCALE, handed over in one opening from
+// movable global blocks, owned by a hidden window, every handle in a wrapper
+// that frees it (Win32).
 #include "platform/clipboard.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/win32/syscall.h"
 
@@ -30,11 +35,21 @@ class OwnerWindow {
   HWND hwnd_;
 };
 
+// Clipboard history and clipboard managers open the clipboard for a moment
+// after every change: it is tried again every 25 ms for about a second.
+constexpr DWORD kOpenRetryMs = 25;
+constexpr DWORD kOpenPatienceMs = 1000;
+
 // The clipboard, open for this process for the object's lifetime.
 class OpenedClipboard {
  public:
-  explicit OpenedClipboard(HWND owner)
-      : open_(win32::System().OpenClipboard(owner) != 0) {}
+  explicit OpenedClipboard(HWND owner) {
+    const DWORD start = ::GetTickCount();
+    while (!(open_ = win32::System().OpenClipboard(owner) != 0)) {
+      if (::GetTickCount() - start >= kOpenPatienceMs) break;
+      ::Sleep(kOpenRetryMs);
+    }
+  }
   OpenedClipboard(const OpenedClipboard&) = delete;
   OpenedClipboard& operator=(const OpenedClipboard&) = delete;
   ~OpenedClipboard() {
@@ -43,7 +58,7 @@ class OpenedClipboard {
   bool is_open() const { return open_; }
 
  private:
-  bool open_;
+  bool open_ = false;
 };
 
 // A global memory block, freed unless the system has taken it over.
@@ -82,26 +97,64 @@ class GlobalLockGuard {
   char* bytes_;
 };
 
+// A block holding `size` bytes from `data`; none when memory is short.
+bool Fill(GlobalBlock& block, const void* data, std::size_t size) {
+  if (!block.get()) return false;
+  GlobalLockGuard lock(block.get());
+  if (!lock.bytes()) return false;
+  std::memcpy(lock.bytes(), data, size);
+  return true;
+}
+
+// The locale that goes with the ANSI code page the text is in: the user's
+// when it has that code page, otherwise the system's, which sets it.
+LCID AnsiCodePageLocale() {
+  LCID user = ::GetUserDefaultLCID();
+  char code_page[8] = {};
+  if (::GetLocaleInfoA(user, LOCALE_IDEFAULTANSICODEPAGE, code_page,
+                       sizeof code_page) != 0 &&
+      static_cast<UINT>(std::atoi(code_page)) == ::GetACP())
+    return user;
+  return ::GetSystemDefaultLCID();
+}
+
 class Win32Clipboard final : public Clipboard {
  public:
+  // With CF_TEXT alone, Windows would make CF_UNICODETEXT itself with the
+  // code page of the keyboard layout active at that moment, which garbles
+  // double-byte names whenever that is not the ANSI code page's language.
   base::Status PutText(const std::string& text) override {
+    const int text_size = static_cast<int>(text.size());
+    const int units =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), text_size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    if (units > 0)
+      ::MultiByteToWideChar(CP_ACP, 0, text.data(), text_size, wide.data(),
+                            units);
+    const LCID locale = AnsiCodePageLocale();
+
     OwnerWindow owner;
     OpenedClipboard clipboard(owner.get());
     if (!clipboard.is_open()) return win32::LastError();
 
-    GlobalBlock block(text.size() + 1);
-    if (!block.get())
+    const SIZE_T wide_bytes = (wide.size() + 1) * sizeof(wchar_t);
+    GlobalBlock ansi_block(text.size() + 1), wide_block(wide_bytes),
+        locale_block(sizeof locale);
+    if (!Fill(ansi_block, text.c_str(), text.size() + 1) ||
+        !Fill(wide_block, wide.c_str(), wide_bytes) ||
+        !Fill(locale_block, &locale, sizeof locale))
       return base::Status::Failed(ERROR_NOT_ENOUGH_MEMORY, true);
-    {
-      GlobalLockGuard lock(block.get());
-      if (!lock.bytes())
-        return base::Status::Failed(ERROR_NOT_ENOUGH_MEMORY, true);
-      std::memcpy(lock.bytes(), text.c_str(), text.size() + 1);
-    }
+
     if (!win32::System().EmptyClipboard()) return win32::LastError();
-    if (!win32::System().SetClipboardData(CF_TEXT, block.get()))
-      return win32::LastError();
-    block.Release();  // the system owns it now
+    // In this order, which EnumClipboardFormats gives back before any
+    // format the system makes from them.
+    for (auto [format, block] : {std::pair{CF_TEXT, &ansi_block},
+                                 std::pair{CF_UNICODETEXT, &wide_block},
+                                 std::pair{CF_LOCALE, &locale_block}}) {
+      if (!win32::System().SetClipboardData(format, block->get()))
+        return win32::LastError();
+      block->Release();  // the system owns it now
+    }
     return {};
   }
 };

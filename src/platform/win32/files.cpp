@@ -1,5 +1,6 @@
 // File existence and size from the file's attributes, without opening it,
-// and plain files opened for reading (Win32).
+// plain files opened for reading, and full paths from GetFullPathNameA
+// (Win32).
 #include "platform/files.h"
 
 #include <windows.h>
@@ -59,12 +60,20 @@ class Win32ReadableFile final : public ReadableFile {
   std::uint64_t size_;
 };
 
+// Whether `path` is a pattern: a "*" or "?" after the four bytes \\?\ that
+// begin a long path (\\?\T:\c\a.zip, \\?\UNC\srv\shr\a.zip), whose "?"
+// is none. Neither byte can be the second byte of a CP932 character.
+bool IsPattern(const std::string& path) {
+  std::string_view rest(path);
+  if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
+  return rest.find_first_of("*?") != std::string_view::npos;
+}
+
 class Win32Files final : public Files {
  public:
   base::Result<FileStatus> Stat(const std::string& path) const override {
-    // "*" and "?" would make a pattern, which names no file to make a snippet
-    // for (neither byte can be the second byte of a CP932 character).
-    if (path.empty() || path.find_first_of("*?") != std::string::npos)
+    // A pattern names no file to make a snippet for.
+    if (path.empty() || IsPattern(path))
       return base::Status::Failed(ERROR_INVALID_NAME);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
@@ -81,7 +90,7 @@ class Win32Files final : public Files {
   }
   base::Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::string& path) const override {
-    if (path.empty() || path.find_first_of("*?") != std::string::npos)
+    if (path.empty() || IsPattern(path))
       return base::Status::Failed(ERROR_INVALID_NAME);
     // The ANSI path goes to the system unconverted, as the existence test
     // gave it. Sharing everything lets others write, rename or delete the
@@ -101,6 +110,23 @@ class Win32Files final : public Files {
         handle.get(), static_cast<std::uint64_t>(size.QuadPart));
     handle.release();
     return std::unique_ptr<ReadableFile>(std::move(file));
+  }
+
+  // The system's own rule: "/" is a separator too, trailing dots and blanks
+  // of a name are dropped, and a long path ("\\\\?\\") comes back as it is.
+  base::Result<std::string> FullPath(const std::string& path) const override {
+    std::string full(MAX_PATH + 1, '\0');
+    for (;;) {
+      DWORD n = ::GetFullPathNameA(
+          path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+      if (n == 0) return win32::LastError();
+      // Too small a buffer gives the size needed, the terminator included.
+      if (n < full.size()) {
+        full.resize(n);
+        return full;
+      }
+      full.resize(n);
+    }
   }
 
   std::string_view PathSeparators() const override { return "\\:"; }

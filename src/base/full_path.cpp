@@ -1,0 +1,31 @@
+// The lexical full-path rule for "/"-separated paths (portable).
+#include "base/full_path.h"
+
+#include <vector>
+
+namespace tagclip::base {
+
+std::string NormalisePath(std::string_view working_folder,
+                          std::string_view path) {
+  std::vector<std::string_view> parts;
+  auto take = [&parts](std::string_view text) {
+    while (!text.empty()) {
+      std::size_t end = text.find('/');
+      std::string_view part = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+        continue;
+      }
+      parts.push_back(part);
+    }
+  };
+  if (!path.starts_with('/')) take(working_folder);
+  take(path);
+  std::string full;
+  for (std::string_view part : parts) full.append("/").append(part);
+  return full.empty() ? std::string("/") : full;
+}
+
+}  // namespace tagclip::base

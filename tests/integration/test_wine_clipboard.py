@@ -1,0 +1,128 @@
+"""The Windows programs' clipboard under Wine: the text as CF_TEXT, as
+CF_UNICODETEXT converted from the ANSI code page and with CF_LOCALE, in one
+opening; a clipboard busy for a moment is waited for, one held longer is
+reported, by tagclipw.exe in a message box with the error icon."""
+
+import shutil
+import unittest
+
+from harness import JA, WESTERN, WineProgramTestCase, env_path, windows_path
+
+CRLF = b"\r\n"
+HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
+CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT, CF_LOCALE = 1, 7, 13, 16
+# "クリップボードを開くことができません" in CP932.
+CLIPBOARD_MESSAGE = "クリップボードを開くことができません".encode("cp932")
+REPORT = (r"^Exception Exception in module %s at [0-9A-F]{8}\.\r\n")
+
+
+def href(dir1, name, size):
+    return HREF % (dir1, name, name, size)
+
+
+class WineClipboardTest(WineProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.zip = self.make("d/a.zip", b"abc")
+
+    def command_line(self, exe, *paths):
+        return b" ".join([b'"%s"' % windows_path(exe).encode()] +
+                         [b'"%s"' % windows_path(p).encode("cp932")
+                          for p in paths])
+
+    def test_the_text_goes_on_as_ansi_and_unicode_with_its_locale(self):
+        # ソ is 83 5C and 表 is 95 5C in CP932: second bytes that are
+        # backslashes. The western names are CP1252.
+        cases = [(JA, "ソ表/表 ソ.zip", "cp932", 0x0411),
+                 (WESTERN, "café/naïve.zip", "cp1252", 0x0409)]
+        for lang, relative, code_page, lcid in cases:
+            with self.subTest(lang=lang):
+                path = self.make(relative, b"12345")
+                folder, name = relative.split("/")
+                # A picture from before must not stay beside the text.
+                self.wine.put_picture(lang=lang)
+                r = self.wine.run(self.exe, [windows_path(path)], lang=lang)
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                formats, text, unicode, locale = self.wine.clipboard_blocks(
+                    lang=lang)
+                self.assertEqual(text, href(folder.encode(code_page),
+                                            name.encode(code_page),
+                                            b"5") + CRLF)
+                # The Unicode text is the exact conversion of the ANSI bytes.
+                self.assertEqual(unicode, text.decode(code_page))
+                self.assertEqual(locale, lcid)
+                # The program's own three come first, in the order it placed
+                # them; after them only what Wine makes from them (from a
+                # lone CF_TEXT it lists CF_TEXT, CF_LOCALE, CF_OEMTEXT,
+                # CF_UNICODETEXT).
+                self.assertEqual(formats, [CF_TEXT, CF_UNICODETEXT, CF_LOCALE,
+                                           CF_OEMTEXT])
+
+    def test_a_clipboard_busy_for_a_moment_is_waited_for(self):
+        for ms in (50, 300):
+            with self.subTest(ms=ms):
+                self.wine.put_text(b"before")
+                r = self.wine.run_holding_clipboard(
+                    ms, self.command_line(self.exe, self.zip))
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(self.wine.clipboard()[1],
+                                 href(b"d", b"a.zip", b"3") + CRLF)
+
+    def test_an_open_refused_once_is_tried_again(self):
+        # The program's own system-call table refuses the first opening.
+        fault_runner = self.dir / "bin" / "tagclip.exe"
+        shutil.copy(env_path("TAGCLIP_FAULT_RUNNER"), fault_runner)
+        self.wine.put_text(b"before")
+        r = self.wine.run(fault_runner, [windows_path(self.zip)],
+                          env={"TAGCLIP_FAULT": "OpenClipboard:1:5"})
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assertEqual(self.wine.clipboard()[1],
+                         href(b"d", b"a.zip", b"3") + CRLF)
+
+    def test_a_clipboard_held_for_seconds_is_reported_and_left_alone(self):
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                self.wine.put_text(b"before", lang=lang)
+                r = self.wine.run_holding_clipboard(
+                    5000, self.command_line(self.exe, self.zip), lang=lang)
+                self.assertEqual(r.returncode, 1)
+                self.assertRegex(r.stdout.decode("cp932"),
+                                 REPORT % r"tagclip\.exe")
+                self.assertTrue(r.stdout.endswith(
+                    b".\r\n" + CLIPBOARD_MESSAGE + b".\r\n\r\n"))
+                self.assertEqual(self.wine.clipboard(lang=lang)[1], b"before")
+
+    def test_tagclipw_shows_the_report_in_a_message_box(self):
+        exe = self.dir / "bin" / "tagclipw.exe"
+        shutil.copy(env_path("TAGCLIP_EXE_W"), exe)
+        shots = env_path("TAGCLIP_BUILD") / "screenshots"
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                self.wine.put_text(b"before", lang=lang)
+                with self.wine.hold_clipboard(lang=lang):
+                    proc = self.wine.start(exe, [windows_path(self.zip)],
+                                           lang=lang)
+                    title, text, icon = self.wine.dialog(
+                        "tagclip", lang=lang,
+                        shot=shots / f"report-{lang.split('.')[0]}.png")
+                    r = self.wine.finish(proc)
+                self.assertEqual((r.returncode, r.stdout), (1, b""))
+                self.assertEqual(title, "tagclip")
+                # The error icon is a red disc (with a white cross).
+                self.assertIsNotNone(icon)
+                h, w = len(icon), len(icon[0])
+                red, green, blue = icon[h // 2][w // 5]
+                self.assertTrue(red > 150 and green < 100 and blue < 100,
+                                icon[h // 2][w // 5])
+                self.assertRegex(text, REPORT % r"tagclipw\.exe")
+                if lang == JA:
+                    # The same text as on the console, without the line
+                    # breaks at its end.
+                    self.assertTrue(text.endswith(
+                        "\r\n" + CLIPBOARD_MESSAGE.decode("cp932") + "."),
+                        text)
+                self.assertEqual(self.wine.clipboard(lang=lang)[1], b"before")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,278 @@
+"""The Windows programs as they are shipped, under Wine: the version
+resource and the icon of both programs, tagclipw.exe (no console, its own
+settings file), and the release zip unpacked into a Japanese folder: both
+programs run on files given as Explorer gives them, and the Send To script
+puts the shortcut in and takes it out."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+import zipfile
+from pathlib import Path
+
+from harness import (JA, WESTERN, WineProgramTestCase, env_path, screenshot,
+                     windows_path)
+from settings_file import first_run_file
+
+CRLF = b"\r\n"
+HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
+IMG = b'<p>\r\n<br><img src="%s/%s" width=%s height=%s>'
+ROOT = Path(__file__).resolve().parents[2]
+# A picture fixture, 45 by 27 pixels (sizes.tsv).
+PNG = ROOT / "tests/imaging/fixtures/png-rgb.png"
+
+
+def version_info(wine, exe):
+    """(fixed version, [(language, code page)], {(block, name): text}), as
+    Windows reads them; the manifest's text under ("", "manifest")."""
+    r = wine.run(wine.probe, ["version", windows_path(exe)])
+    assert r.returncode == 0, r
+    fixed, translations, strings = None, [], {}
+    for line in r.stdout.decode("ascii").splitlines():
+        kind, _, rest = line.partition(" ")
+        if kind == "fixed":
+            fixed = rest
+        elif kind == "translation":
+            translations.append(tuple(rest.split()))
+        elif kind == "string":
+            block, name, value = rest.split(" ")
+            strings[(block, name)] = bytes.fromhex(value).decode("utf-16-le")
+        elif kind == "manifest":
+            strings[("", "manifest")] = bytes.fromhex(rest).decode("utf-8")
+    return fixed, translations, strings
+
+
+def pe_header(exe):
+    """What a program's PE header states: subsystem, the Windows version it
+    needs (subsystem and OS), and whether a symbol table is left in it."""
+    data = Path(exe).read_bytes()
+    pe = int.from_bytes(data[0x3C:0x40], "little")
+    assert data[pe:pe + 4] == b"PE\0\0"
+    coff, optional = pe + 4, pe + 24
+
+    def word(at):
+        return int.from_bytes(data[at:at + 2], "little")
+
+    def dword(at):
+        return int.from_bytes(data[at:at + 4], "little")
+
+    return {"symbols": dword(coff + 12),
+            "os": (word(optional + 40), word(optional + 42)),
+            "subsystem version": (word(optional + 48), word(optional + 50)),
+            "subsystem": word(optional + 68)}
+
+
+def imported_dlls(exe):
+    """The DLLs a program imports, as the cross objdump lists them."""
+    objdump = ("x86_64-w64-mingw32-objdump" if "x64" in
+               os.environ["TAGCLIP_ZIP_FOLDER"] else
+               "i686-w64-mingw32-objdump")
+    r = subprocess.run([objdump, "-p", str(exe)], capture_output=True,
+                       text=True, check=True, timeout=60)
+    return sorted(line.split(":", 1)[1].strip().lower()
+                  for line in r.stdout.splitlines()
+                  if line.strip().startswith("DLL Name:"))
+
+
+class WineReleaseTest(WineProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.exe_w = self.dir / "bin" / "tagclipw.exe"
+        shutil.copy(env_path("TAGCLIP_EXE_W"), self.exe_w)
+        self.version = os.environ["TAGCLIP_VERSION"]
+        self.shots = env_path("TAGCLIP_BUILD") / "screenshots"
+
+    def assert_version_resource(self, exe, name):
+        fixed, translations, strings = version_info(self.wine, exe)
+        self.assertEqual(fixed, self.version + ".0")
+        self.assertEqual(translations, [("0409", "04b0"), ("0411", "04b0")])
+        for block in ("040904b0", "041104b0"):
+            self.assertEqual(strings[(block, "ProductName")], "tagclip")
+            self.assertEqual(strings[(block, "FileVersion")], self.version)
+            self.assertEqual(strings[(block, "OriginalFilename")], name)
+            self.assertRegex(strings[(block, "LegalCopyright")],
+                             r"^Copyright \(C\) 20\d\d ")
+        self.assertIn("the clipboard", strings[("040904b0", "FileDescription")])
+        self.assertIn("クリップボード", strings[("041104b0", "FileDescription")])
+        self.assertIn("tagclip の作者", strings[("041104b0", "LegalCopyright")])
+
+    def test_both_programs_carry_their_version_in_english_and_japanese(self):
+        for exe, name in ((self.exe, "tagclip.exe"),
+                          (self.exe_w, "tagclipw.exe")):
+            with self.subTest(program=name):
+                self.assert_version_resource(exe, name)
+
+    def test_both_programs_carry_a_manifest_that_asks_for_no_elevation(self):
+        for exe in (self.exe, self.exe_w):
+            with self.subTest(program=exe.name):
+                manifest = version_info(self.wine, exe)[2][("", "manifest")]
+                self.assertRegex(manifest,
+                                 r'requestedExecutionLevel level="asInvoker"')
+                self.assertIn("supportedOS", manifest)
+                # The ANSI code page stays the system's.
+                self.assertNotIn("activeCodePage", manifest)
+
+    def test_release_builds_are_stripped_and_state_the_windows_they_need(self):
+        # GetFileSizeEx and IsDBCSLeadByteEx came with Windows 2000 (5.0);
+        # the first 64-bit Windows was 5.2.
+        needed = (5, 2) if "x64" in os.environ["TAGCLIP_ZIP_FOLDER"] else (5, 0)
+        for exe, subsystem in ((self.exe, 3), (self.exe_w, 2)):  # CUI, GUI
+            with self.subTest(program=exe.name):
+                header = pe_header(exe)
+                self.assertEqual(header, {"symbols": 0, "os": needed,
+                                          "subsystem version": needed,
+                                          "subsystem": subsystem})
+                self.assertEqual(imported_dlls(exe),
+                                 ["kernel32.dll", "msvcrt.dll", "user32.dll"])
+
+    def test_the_icon_comes_at_16_32_and_48_pixels(self):
+        out = self.wine.work / "icon.txt"
+        with self.wine.holding("icon", windows_path(self.exe_w),
+                               windows_path(out)):
+            sizes = out.read_text().split("\n")
+            rows = screenshot(self.wine.xvfb.display,
+                              self.shots / "icon-16-32-48.png")
+        self.assertEqual(sizes[:3], ["icon 16 16x16", "icon 32 32x32",
+                                     "icon 48 48x48"])
+        # The window shows them side by side from (8, 8): the board is brown
+        # (red above green above blue), the paper nearly white.
+        for left, size in ((8, 16), (32, 32), (72, 48)):
+            with self.subTest(size=size):
+                r, g, b = rows[8 + size * 200 // 256][left + size * 40 // 256]
+                self.assertTrue(r > g > b, (r, g, b))
+                paper = rows[8 + size * 90 // 256][left + size * 128 // 256]
+                self.assertTrue(min(paper) > 200, paper)
+
+    def test_tagclipw_runs_without_a_console_and_keeps_tagclipw_ini(self):
+        zip_ = self.make("site/d1/a.zip", b"z" * 1234)
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                (self.exe_w.parent / "tagclipw.ini").unlink(missing_ok=True)
+                r = self.wine.run(self.exe_w, [windows_path(zip_)], lang=lang)
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                _, text = self.wine.clipboard(lang=lang)
+                self.assertEqual(text, HREF % (b"d1", b"a.zip", b"a.zip",
+                                               b"1,234") + CRLF)
+                self.assertEqual(
+                    (self.exe_w.parent / "tagclipw.ini").read_bytes(),
+                    first_run_file("cp932", "\r\n"))
+        self.assertFalse((self.exe_w.parent / "tagclip.ini").exists())
+
+
+class WineReleaseZipTest(WineProgramTestCase):
+    """The zip made from both builds, unpacked under Wine into a fresh folder
+    whose name is Japanese and holds a blank."""
+
+    def setUp(self):
+        super().setUp()
+        self.version = os.environ["TAGCLIP_VERSION"]
+        self.zip = self.dir / "dist" / f"tagclip-{self.version}-windows.zip"
+        subprocess.run([sys.executable,
+                        str(ROOT / "packaging/windows/make_zip.py"),
+                        str(self.zip), self.version,
+                        str(env_path("TAGCLIP_I686_BUILD")),
+                        str(env_path("TAGCLIP_X64_BUILD"))],
+                       check=True, timeout=120)
+        self.unpacked = self.dir / "ダウンロード 先"
+        with zipfile.ZipFile(self.zip) as z:
+            z.extractall(self.unpacked)
+        self.top = self.unpacked / f"tagclip-{self.version}"
+        # This build's pair: the 32-bit one at the top, the 64-bit in x64.
+        self.pair = self.top / os.environ["TAGCLIP_ZIP_FOLDER"]
+
+    def test_the_zip_holds_both_pairs_the_texts_and_the_script(self):
+        with zipfile.ZipFile(self.zip) as z:
+            names = sorted(z.namelist())
+            top = f"tagclip-{self.version}/"
+            self.assertEqual(names, sorted(top + n for n in [
+                "tagclip.exe", "tagclipw.exe", "SendTo.vbs",
+                "x64/tagclip.exe", "x64/tagclipw.exe", "x64/SendTo.vbs",
+                "README-ja.txt", "README-en.txt", "LICENSE.txt"]))
+            for name in ("README-ja.txt", "README-en.txt"):
+                data = z.read(top + name)
+                # UTF-8 with a byte-order mark, CR LF only: Notepad's form.
+                self.assertTrue(data.startswith(b"\xef\xbb\xbf"))
+                data.decode("utf-8")
+                self.assertEqual(data.count(b"\n"), data.count(b"\r\n"))
+            self.assertIn("ドロップ", z.read(top + "README-ja.txt").decode())
+            script = z.read(top + "SendTo.vbs")
+            self.assertEqual(script.count(b"\n"), script.count(b"\r\n"))
+            self.assertIn("「送る」".encode("cp932"), script)
+
+    def test_unpacked_programs_run_on_files_as_explorer_gives_them(self):
+        zip_ = self.make("my site/d1/ソ表/a b.zip", b"z" * 5)
+        png = self.make("pics/p.png", PNG.read_bytes())
+        for program in ("tagclipw.exe", "tagclip.exe"):
+            with self.subTest(program=program):
+                exe = self.pair / program
+                # Explorer quotes the program and every path with a blank.
+                line = ('"%s" "%s" %s' % (windows_path(exe),
+                                          windows_path(zip_),
+                                          windows_path(png))).encode("cp932")
+                r = self.wine.run_command_line(line, cwd=self.dir)
+                self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+                _, text = self.wine.clipboard()
+                self.assertEqual(
+                    text,
+                    HREF % ("ソ表".encode("cp932"), b"a b.zip", b"a b.zip",
+                            b"5") + CRLF +
+                    IMG % (b"pics", b"p.png", b"45", b"27") + CRLF)
+                ini = exe.with_suffix(".ini")
+                self.assertEqual(ini.read_bytes(),
+                                 first_run_file("cp932", "\r\n"))
+                fixed, _, _ = version_info(self.wine, exe)
+                self.assertEqual(fixed, self.version + ".0")
+
+    def send_to(self, lang, shot=None):
+        """Runs the Send To script by its host, as a double-click does, and
+        gives the text of the message box it shows."""
+        script = self.pair / "SendTo.vbs"
+        proc = self.wine.start("wscript.exe", [windows_path(script)],
+                               lang=lang)
+        try:
+            title, text, _ = self.wine.dialog("tagclip", lang=lang,
+                                              shot=shot)
+        finally:
+            r = self.wine.finish(proc)
+        self.assertEqual(title, "tagclip")
+        return r.returncode, text
+
+    def send_to_link(self):
+        links = list(self.wine.prefix.glob(
+            "drive_c/users/*/AppData/Roaming/Microsoft/Windows/SendTo/"
+            "tagclip.lnk"))
+        return links[0] if links else None
+
+    def test_send_to_script_puts_the_shortcut_in_and_takes_it_out(self):
+        self.addCleanup(lambda: self.send_to_link() and
+                        self.send_to_link().unlink())
+        if self.send_to_link():
+            self.send_to_link().unlink()
+        for lang, added, removed in (
+                (JA, "「送る」メニューに tagclip を入れました。",
+                 "「送る」メニューから tagclip を取り除きました。"),
+                (WESTERN, "tagclip is now in the Send To menu.",
+                 "tagclip is no longer in the Send To menu.")):
+            with self.subTest(lang=lang):
+                shot = (env_path("TAGCLIP_BUILD") / "screenshots" /
+                        f"sendto-{lang.split('.')[0]}.png")
+                code, text = self.send_to(lang, shot)
+                self.assertEqual(code, 0)
+                self.assertTrue(text.startswith(added), text)
+                link = self.send_to_link()
+                self.assertIsNotNone(link)
+                # The shortcut names the tagclipw.exe beside the script.
+                target = windows_path(self.pair / "tagclipw.exe")
+                data = link.read_bytes()
+                self.assertTrue(target.encode("utf-16-le") in data or
+                                target.encode("cp932") in data, data)
+                code, text = self.send_to(lang)
+                self.assertEqual(code, 0)
+                self.assertTrue(text.startswith(removed), text)
+                self.assertIsNone(self.send_to_link())
+
+
+if __name__ == "__main__":
+    unittest.main()
