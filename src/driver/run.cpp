@@ -49,15 +49,9 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
     snippet::FileFacts facts = snippet::TakeFileFacts(
         full, status->size, path_rules, locale.GroupSeparator());
     const snippet::Template* chosen = nullptr;
-<<<<<<< HEAD
-    const std::string extension = snippet::PathExtension(path, path_rules);
+    const std::string extension = snippet::PathExtension(full, path_rules);
     switch (snippet::FindKind(extension, settings.href_extensions,
                               settings.img_extensions, locale.CodePage())) {
-=======
-    switch (snippet::FindKind(snippet::PathExtension(full, path_rules),
-                              settings.href_extensions, settings.img_extensions,
-                              locale.CodePage())) {
->>>>>>> main
       case snippet::FileKind::kHref:
         chosen = &href_template;
         trace.TakenAsLink(path);

@@ -16,7 +16,9 @@ class Console {
   // Writes bytes to standard output, unconverted. There is nowhere to tell
   // that this failed, so it does not say.
   virtual void WriteOut(std::string_view bytes) = 0;
-<<<<<<< HEAD
+  // Called once a report is whole: where the output is no stream (the
+  // Windows program without a console), shows what was written.
+  virtual void Flush() {}
 
   // Whether the user asked for the trace (TAGCLIP_TRACE=1 in the
   // environment): what the run did, on standard error.
@@ -26,11 +28,6 @@ class Console {
   // The system's own words for an error number, for the trace; empty when
   // it has none.
   virtual std::string ErrorText(int /*error*/) const { return {}; }
-=======
-  // Called once a report is whole: where the output is no stream (the
-  // Windows program without a console), shows what was written.
-  virtual void Flush() {}
->>>>>>> main
 };
 
 std::unique_ptr<Console> MakeConsole();

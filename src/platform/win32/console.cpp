@@ -1,10 +1,6 @@
-<<<<<<< HEAD
-// Standard output, for the failure report, and standard error, for the trace
-// (Win32).
-=======
-// Standard output, for the failure report; in the program without a console
-// (tagclipw.exe) a message box instead (Win32).
->>>>>>> main
+// Standard output, for the failure report, and standard error, for the
+// trace; in the program without a console (tagclipw.exe) a message box for
+// the report instead (Win32).
 #include "platform/console.h"
 
 #include <windows.h>
@@ -14,7 +10,18 @@
 namespace tagclip::platform {
 namespace {
 
-<<<<<<< HEAD
+// Whether the running program was linked for the GUI subsystem, which gets
+// no console: read from its own PE header, so that both programs are made
+// of the same objects.
+bool IsGuiProgram() {
+  const auto* base =
+      reinterpret_cast<const unsigned char*>(::GetModuleHandleA(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
 // A program without the stream, or one whose stream is closed, has nowhere
 // to tell that the bytes were lost.
 void WriteAll(DWORD stream, std::string_view bytes) {
@@ -30,6 +37,15 @@ void WriteAll(DWORD stream, std::string_view bytes) {
   }
 }
 
+// The trace is asked for with TAGCLIP_TRACE set to anything but "0"; the
+// program without a console has nowhere to show it.
+bool TraceAsked() {
+  char value[8];
+  DWORD n = ::GetEnvironmentVariableA("TAGCLIP_TRACE", value, sizeof value);
+  // n counts the terminating zero too when the value did not fit.
+  return n > 0 && !(n == 1 && value[0] == '0');
+}
+
 // A buffer the system allocated with LocalAlloc, freed when the object goes.
 struct LocalText {
   char* text = nullptr;
@@ -43,35 +59,27 @@ struct LocalText {
 
 class Win32Console final : public Console {
  public:
-  Win32Console() {
-    char value[8];
-    DWORD n = ::GetEnvironmentVariableA("TAGCLIP_TRACE", value, sizeof value);
-    // n counts the terminating zero too when the value did not fit.
-    tracing_ = n > 0 && !(n == 1 && value[0] == '0');
-  }
-=======
-// Whether the running program was linked for the GUI subsystem, which gets
-// no console: read from its own PE header, so that both programs are made
-// of the same objects.
-bool IsGuiProgram() {
-  const auto* base =
-      reinterpret_cast<const unsigned char*>(::GetModuleHandleA(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt =
-      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
-}
-
-class Win32Console final : public Console {
- public:
-  Win32Console() : gui_(IsGuiProgram()) {}
->>>>>>> main
+  Win32Console() : gui_(IsGuiProgram()), tracing_(!gui_ && TraceAsked()) {}
 
   std::string_view LineBreak() const override { return "\r\n"; }
 
   void WriteOut(std::string_view bytes) override {
-<<<<<<< HEAD
+    if (gui_) {
+      shown_.append(bytes);
+      return;
+    }
     WriteAll(STD_OUTPUT_HANDLE, bytes);
+  }
+
+  // A program dropped on has nowhere to print: what was written is shown in
+  // a message box with the error icon, without the line breaks at its end.
+  void Flush() override {
+    if (!gui_) return;
+    while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
+    if (shown_.empty()) return;
+    ::MessageBoxA(nullptr, shown_.c_str(), "tagclip",
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    shown_.clear();
   }
 
   bool Tracing() const override { return tracing_; }
@@ -101,39 +109,9 @@ class Win32Console final : public Console {
   }
 
  private:
-  bool tracing_ = false;
-=======
-    if (gui_) {
-      shown_.append(bytes);
-      return;
-    }
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()),
-                       &written, nullptr) ||
-          written == 0)
-        return;
-      bytes.remove_prefix(written);
-    }
-  }
-
-  // A program dropped on has nowhere to print: what was written is shown in
-  // a message box with the error icon, without the line breaks at its end.
-  void Flush() override {
-    if (!gui_) return;
-    while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
-    if (shown_.empty()) return;
-    ::MessageBoxA(nullptr, shown_.c_str(), "tagclip",
-                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-    shown_.clear();
-  }
-
- private:
   bool gui_;
+  bool tracing_;
   std::string shown_;  // ANSI bytes, as written
->>>>>>> main
 };
 
 }  // namespace
