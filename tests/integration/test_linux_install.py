@@ -169,9 +169,10 @@ class InstallTreeTest(unittest.TestCase):
         self.assertIsNotNone(thunar.find("action/other-files"))
 
     def test_nautilus_script_passes_the_selection_on(self):
+        # Nautilus runs a script in the files' folder with their names.
         archive = self.make("site/files/a b.zip", b"12")
         r = subprocess.run(
-            [str(self.prefix / "share/tagclip/nautilus/tagclip"), str(archive),
+            [str(self.prefix / "share/tagclip/nautilus/tagclip"), "a b.zip",
              str(archive)], env=self.env(), cwd=archive.parent,
             capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))

@@ -170,8 +170,7 @@ class DebianPackageTest(unittest.TestCase):
             # A fresh system knows only the C locale: no thousands
             # separator. X clients reach the display through its abstract socket,
             # which a chroot shares.
-            r = root.run(f"tagclip ../pics/{name} ../files/report.zip"
-                         " missing.zip",
+            r = root.run(f"tagclip {name} ../files/report.zip missing.zip",
                          user="user", cwd="/home/user/site/pics",
                          env={"HOME": "/home/user",
                               "DISPLAY": xvfb.display})
