@@ -18,6 +18,9 @@ set(TAGCLIP_COPYRIGHT "2026 the tagclip developers")
 install(TARGETS tagclip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/tagclip.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The program's icon (data/icons/make-icon takes it from the Windows one).
+install(FILES data/icons/tagclip.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 # KDE Dolphin reads service menus here since Frameworks 5.85.
 install(FILES data/dolphin/tagclip.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)

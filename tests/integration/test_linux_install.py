@@ -6,6 +6,7 @@ import configparser
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import tempfile
 import time
@@ -23,6 +24,7 @@ HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 TREE = {
     "bin/tagclip": True,
     "share/applications/tagclip.desktop": False,
+    "share/icons/hicolor/256x256/apps/tagclip.png": False,
     "share/kio/servicemenus/tagclip.desktop": False,
     "share/nemo/actions/tagclip.nemo_action": False,
     "share/tagclip/nautilus/tagclip": True,
@@ -129,6 +131,11 @@ class InstallTreeTest(unittest.TestCase):
         entry = desktop_entry(launcher)["Desktop Entry"]
         self.assertEqual(entry["Exec"], "tagclip %F")
         self.assertEqual(entry["Terminal"], "false")
+        # The icon the entry names is installed where icon themes look.
+        icon = (self.prefix / "share/icons/hicolor/256x256/apps" /
+                (entry["Icon"] + ".png")).read_bytes()
+        self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", icon[16:24]), (256, 256))
         listed = set(entry["MimeType"].rstrip(";").split(";"))
         for extension in EXTENSIONS:
             with self.subTest(extension):
