@@ -195,14 +195,21 @@ class Wine:
         """Runs a Windows program (`env`: more variables for it); its output
         comes back as bytes. Output goes through files, not pipes, which a
         Wine service process started on the way could hold open."""
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            proc = subprocess.run(["wine", str(exe), *map(str, args)],
-                                  env=self.env(lang, **(env or {})), cwd=cwd,
-                                  stdout=out,
-                                  stderr=err, timeout=timeout)
-            out.seek(0)
-            err.seek(0)
-            proc.stdout, proc.stderr = out.read(), err.read()
+        for _ in range(3):
+            with tempfile.TemporaryFile() as out, \
+                    tempfile.TemporaryFile() as err:
+                proc = subprocess.run(["wine", str(exe), *map(str, args)],
+                                      env=self.env(lang, **(env or {})),
+                                      cwd=cwd, stdout=out, stderr=err,
+                                      timeout=timeout)
+                out.seek(0)
+                err.seek(0)
+                proc.stdout, proc.stderr = out.read(), err.read()
+            # On a loaded machine Wine's launcher now and then fails to
+            # start a program at all and says so through its ShellExecuteEx
+            # fallback; the program never ran, so it is started again.
+            if not (proc.returncode != 0 and b"ShellExecuteEx" in proc.stdout):
+                return proc
         return proc
 
     def start(self, exe, args=(), lang=None, cwd=None):
