@@ -3,8 +3,6 @@ Japanese and a western locale: one line on standard error for the settings
 file, for each argument and for the clipboard, and nothing without it."""
 
 import re
-import subprocess
-import tempfile
 import unittest
 
 from harness import JA, WESTERN, WineProgramTestCase, windows_path
@@ -22,16 +20,10 @@ class WineTraceTest(WineProgramTestCase):
     def run_tagclip(self, *args, lang=JA, trace="1"):
         """Standard error's lines, decoded from the locale's code page."""
         extra = {} if trace is None else {"TAGCLIP_TRACE": trace}
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            r = subprocess.run(["wine", str(self.exe), *map(str, args)],
-                               env=self.wine.env(lang, **extra), stdout=out,
-                               stderr=err, timeout=60)
-            out.seek(0)
-            err.seek(0)
-            self.assertEqual((r.returncode, out.read()), (0, b""))
-            data = err.read()
-        self.assertNotIn(b"\n", data.replace(b"\r\n", b""))
-        return data.decode(ENCODING[lang]).splitlines()
+        r = self.wine.run(self.exe, args, lang=lang, env=extra)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assertNotIn(b"\n", r.stderr.replace(b"\r\n", b""))
+        return r.stderr.decode(ENCODING[lang]).splitlines()
 
     def assert_lines(self, lines, patterns):
         self.assertEqual(len(lines), len(patterns), lines)
