@@ -64,5 +64,6 @@ Found Gif(ByteReader& r);
 Found Bmp(ByteReader& r);
 Found WebP(ByteReader& r);
 Found Icon(ByteReader& r);  // ICO and CUR
+Found Svg(ByteReader& r);   // svg.cpp
 
 }  // namespace tagclip::imaging

@@ -1,6 +1,9 @@
 // AVIF and HEIF: the ISO base media boxes, and the primary item's size from
 // its properties (portable).
+#include <algorithm>
 #include <bitset>
+#include <iterator>
+#include <vector>
 
 #include "imaging/formats.h"
 
@@ -58,27 +61,36 @@ std::optional<Box> FindBox(ByteReader& r, std::uint64_t pos, std::uint64_t end,
   return std::nullopt;
 }
 
-// The brands of HEIF pictures: AVIF, HEVC-coded and the general ones.
-bool IsHeifBrand(const unsigned char* b) {
-  static constexpr std::string_view kBrands[] = {
-      "avif", "avis", "mif1", "msf1", "heic", "heix",
-      "heim", "heis", "hevc", "hevx", "mif2", "avio"};
-  for (std::string_view brand : kBrands)
-    if (std::memcmp(b, brand.data(), 4) == 0) return true;
-  return false;
-}
+// What the brands of a file say: whether it is HEIF at all (AVIF, HEVC-coded
+// or general), and whether it is AVIF, which browsers show without its clean
+// aperture.
+struct Brands {
+  bool heif = false;
+  bool avif = false;
+};
 
-// Whether the major brand or one of the compatible brands is a HEIF one.
-bool HasHeifBrand(ByteReader& r, const Box& ftyp) {
-  if (ftyp.end - ftyp.body < 8) return false;
+// The major brand and the compatible brands.
+Brands BrandsOf(ByteReader& r, const Box& ftyp) {
+  static constexpr std::string_view kAvif[] = {"avif", "avis"};
+  static constexpr std::string_view kOthers[] = {"mif1", "msf1", "heic", "heix",
+                                                 "heim", "heis", "hevc", "hevx",
+                                                 "mif2", "avio"};
+  Brands brands;
+  if (ftyp.end - ftyp.body < 8) return brands;
   // The major brand, the minor version, then the compatible brands.
   for (std::uint64_t at = ftyp.body; at + 4 <= ftyp.end;
        at += at == ftyp.body ? 8 : 4) {
     unsigned char b[4];
-    if (!r.Read(at, b, 4)) return false;
-    if (IsHeifBrand(b)) return true;
+    if (!r.Read(at, b, 4)) break;
+    auto is = [&](std::string_view brand) {
+      return std::memcmp(b, brand.data(), 4) == 0;
+    };
+    if (std::any_of(std::begin(kAvif), std::end(kAvif), is))
+      brands.heif = brands.avif = true;
+    if (std::any_of(std::begin(kOthers), std::end(kOthers), is))
+      brands.heif = true;
   }
-  return false;
+  return brands;
 }
 
 // The primary item's id, 16 bits wide in version 0 and 32 bits after.
@@ -92,14 +104,17 @@ std::optional<std::uint32_t> PrimaryItem(ByteReader& r, const Box& pitm) {
   return r.U32(pitm.body + 4, kBig);
 }
 
-// Property indices, numbered from 1; 15 bits at most.
-using PropertySet = std::bitset<0x8000>;
+// Property indices, numbered from 1 in the order of the property container;
+// 15 bits at most.
+constexpr std::size_t kProperties = 0x8000;
+// Associations of one item that are looked at; a picture has a handful.
+constexpr std::size_t kMaxAssociations = 1024;
 
-// The indices of the properties that the association boxes give `item`;
-// nothing when one of them is damaged.
-std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
-                                                std::uint32_t item) {
-  PropertySet associated;
+// The indices of the properties that the association boxes give `item`, in
+// their order; nothing when one of the boxes is damaged.
+std::optional<std::vector<std::uint16_t>> AssociatedProperties(
+    ByteReader& r, const Box& iprp, std::uint32_t item) {
+  std::vector<std::uint16_t> associated;
   for (std::uint64_t pos = iprp.body;;) {
     std::optional<Box> ipma = FindBox(r, pos, iprp.end, "ipma");
     if (!ipma) break;
@@ -122,7 +137,7 @@ std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
       auto count = r.U8(at++);
       if (!id || !count) return std::nullopt;
       for (std::uint8_t k = 0; k < *count; ++k) {
-        std::uint32_t index;
+        std::uint16_t index;
         if (wide_index) {
           auto v = r.U16(at, kBig);
           if (!v) return std::nullopt;
@@ -134,7 +149,8 @@ std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
           index = *v & 0x7F;
           at += 1;
         }
-        if (*id == item) associated[index] = true;
+        if (*id == item && index != 0 && associated.size() < kMaxAssociations)
+          associated.push_back(index);
       }
       if (at > ipma->end) return std::nullopt;
     }
@@ -142,32 +158,75 @@ std::optional<PropertySet> AssociatedProperties(ByteReader& r, const Box& iprp,
   return associated;
 }
 
-// The size from the first of `associated` that is an image spatial extent
-// (ispe), turned by the last rotation (irot); the properties are numbered
-// from 1 in the order of the property container.
-Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated) {
-  Found size;
-  bool turned = false;
+// A clean aperture's side: a fraction, rounded as image viewers round it;
+// nothing without a denominator.
+std::optional<std::uint64_t> ApertureSide(std::uint32_t n, std::uint32_t d) {
+  if (d == 0) return std::nullopt;
+  return (std::uint64_t{n} + d / 2) / d;
+}
+
+// The boxes of the property container that `wanted` names, by index;
+// nothing when the container is damaged.
+std::optional<std::vector<std::optional<Box>>> Properties(
+    ByteReader& r, const Box& ipco, const std::vector<std::uint16_t>& wanted) {
+  std::bitset<kProperties> is_wanted;
+  for (std::uint16_t index : wanted) is_wanted[index] = true;
+  std::vector<std::optional<Box>> boxes(
+      wanted.empty() ? 0 : *std::max_element(wanted.begin(), wanted.end()) + 1);
   std::uint64_t pos = ipco.body;
-  for (std::uint32_t index = 1; index < associated.size() && pos < ipco.end;
-       ++index) {
+  for (std::size_t index = 1; index < kProperties && pos < ipco.end; ++index) {
     std::optional<Box> property = BoxAt(r, pos, ipco.end);
     if (!property) return std::nullopt;
     pos = property->end;
-    if (!associated[index]) continue;
-    if (property->Is("ispe") && !size) {
-      auto w = r.U32(property->body + 4, kBig);
-      auto h = r.U32(property->body + 8, kBig);
-      if (!w || !h || property->body + 12 > property->end) return std::nullopt;
+    if (is_wanted[index]) boxes[index] = property;
+  }
+  return boxes;
+}
+
+// The size from the item's image spatial extent (ispe), cut to its clean
+// aperture (clap) when `crop`, and turned by its rotation (irot): of each
+// kind the first in the order of the associations, as browsers take them. A
+// clean aperture comes before a rotation, so it applies to the picture as
+// coded.
+Found ItemSize(ByteReader& r, const Box& ipco,
+               const std::vector<std::uint16_t>& associated, bool crop) {
+  auto boxes = Properties(r, ipco, associated);
+  if (!boxes) return std::nullopt;
+  Found size;
+  std::optional<Stored> aperture;
+  std::optional<bool> turned;
+  for (std::uint16_t index : associated) {
+    if (!(*boxes)[index]) continue;  // beyond the container
+    const Box& property = *(*boxes)[index];
+    if (property.Is("ispe") && !size) {
+      auto w = r.U32(property.body + 4, kBig);
+      auto h = r.U32(property.body + 8, kBig);
+      if (!w || !h || property.body + 12 > property.end) return std::nullopt;
       size = Stored{*w, *h, false};
-    } else if (property->Is("irot")) {
+    } else if (property.Is("clap") && !aperture) {
+      // Width and height, each a numerator and a denominator, then the
+      // offsets of its centre.
+      unsigned char c[16];
+      if (property.body + 32 > property.end || !r.Read(property.body, c, 16))
+        return std::nullopt;
+      auto w = ApertureSide(Get32(c, kBig), Get32(c + 4, kBig));
+      auto h = ApertureSide(Get32(c + 8, kBig), Get32(c + 12, kBig));
+      if (w && h) aperture = Stored{*w, *h, false};
+    } else if (property.Is("irot") && !turned) {
       // Anticlockwise quarter turns in the low two bits.
-      auto angle = r.U8(property->body);
+      auto angle = r.U8(property.body);
       if (!angle) return std::nullopt;
       turned = (*angle & 1) != 0;
     }
   }
-  if (size) size->quarter_turned = turned;
+  if (!size) return size;
+  // An aperture beyond the picture, or without an area, is not used.
+  if (crop && aperture && aperture->width > 0 && aperture->height > 0 &&
+      aperture->width <= size->width && aperture->height <= size->height) {
+    size->width = aperture->width;
+    size->height = aperture->height;
+  }
+  size->quarter_turned = turned.value_or(false);
   return size;
 }
 
@@ -176,7 +235,8 @@ Found ItemSize(ByteReader& r, const Box& ipco, const PropertySet& associated) {
 Found Heif(ByteReader& r) {
   std::optional<Box> ftyp = BoxAt(r, 0, kNoEnd);
   if (!ftyp || !ftyp->Is("ftyp")) return std::nullopt;
-  if (!HasHeifBrand(r, *ftyp)) return std::nullopt;
+  Brands brands = BrandsOf(r, *ftyp);
+  if (!brands.heif) return std::nullopt;
 
   std::optional<Box> meta = FindBox(r, ftyp->end, kNoEnd, "meta");
   if (!meta) return std::nullopt;
@@ -186,12 +246,12 @@ Found Heif(ByteReader& r) {
   if (!pitm || !iprp) return std::nullopt;
   std::optional<std::uint32_t> primary = PrimaryItem(r, *pitm);
   if (!primary) return std::nullopt;
-  std::optional<PropertySet> associated =
+  std::optional<std::vector<std::uint16_t>> associated =
       AssociatedProperties(r, *iprp, *primary);
-  if (!associated || associated->none()) return std::nullopt;
+  if (!associated || associated->empty()) return std::nullopt;
   std::optional<Box> ipco = FindBox(r, iprp->body, iprp->end, "ipco");
   if (!ipco) return std::nullopt;
-  return ItemSize(r, *ipco, *associated);
+  return ItemSize(r, *ipco, *associated, !brands.avif);
 }
 
 }  // namespace tagclip::imaging

@@ -10,7 +10,7 @@ ImageSize MeasureImage(const std::string& path, const platform::Files& files) {
     auto file = files.OpenForReading(path);
     // A file that cannot be opened is measured as no picture.
     if (!file) return {};
-    return ReadPictureSize(**file);
+    return ReadPictureSize(**file, PictureNameOf(path));
   } catch (const std::bad_alloc&) {
     // A picture that cannot be measured only gives 0 and 0.
     return {};

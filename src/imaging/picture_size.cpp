@@ -55,9 +55,20 @@ Found ReadStored(ByteReader& r) {
 
 }  // namespace
 
-ImageSize ReadPictureSize(platform::ReadableFile& file) {
+PictureName PictureNameOf(std::string_view path) {
+  constexpr std::string_view kSvg = ".svg";
+  if (path.size() < kSvg.size()) return PictureName::kAny;
+  std::string_view end = path.substr(path.size() - kSvg.size());
+  for (std::size_t i = 0; i < kSvg.size(); ++i) {
+    char c = end[i] >= 'A' && end[i] <= 'Z' ? end[i] | 0x20 : end[i];
+    if (c != kSvg[i]) return PictureName::kAny;
+  }
+  return PictureName::kSvg;
+}
+
+ImageSize ReadPictureSize(platform::ReadableFile& file, PictureName name) {
   ByteReader reader(file);
-  Found stored = ReadStored(reader);
+  Found stored = name == PictureName::kSvg ? Svg(reader) : ReadStored(reader);
   constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
   if (!stored || stored->width == 0 || stored->height == 0 ||
       stored->width > kMax || stored->height > kMax)

@@ -39,7 +39,8 @@ Found Png(ByteReader& r) {
 }
 
 // ---------------------------------------------------------------------------
-// GIF: the logical screen, widened to hold the first frame as browsers do.
+// GIF: the logical screen, widened to hold the first frame as browsers do;
+// without a frame, the screen when the file ends properly.
 
 Found Gif(ByteReader& r) {
   auto screen_w = r.U16(6, kLittle), screen_h = r.U16(8, kLittle);
@@ -59,7 +60,9 @@ Found Gif(ByteReader& r) {
       return Stored{std::max<std::uint64_t>(*screen_w, right),
                     std::max<std::uint64_t>(*screen_h, bottom), false};
     }
-    if (block != 0x21) return std::nullopt;  // the trailer, or damage
+    if (!block) return std::nullopt;  // cut short: not shown
+    // The trailer, or a block browsers take as the end: the screen alone.
+    if (*block != 0x21) return Stored{*screen_w, *screen_h, false};
     // An extension: its label, then sub-blocks up to an empty one.
     pos += 2;
     for (;; ++step) {

@@ -7,7 +7,7 @@ import shutil
 from pathlib import Path
 
 FIXTURES = Path(__file__).resolve().parent.parent / "imaging" / "fixtures"
-EXTENSIONS = ".png;.jpg;.gif;.bmp;.webp;.avif;.heic;.tiff;.ico;.cur;"
+EXTENSIONS = ".png;.jpg;.gif;.bmp;.webp;.avif;.heic;.tiff;.ico;.cur;.svg;"
 SETTINGS = ("[img]\r\nExtention=" + EXTENSIONS + "\r\n").encode("ascii")
 IMG = re.compile(rb'<img src="([^"]*)" width=(-?\d+) height=(-?\d+)>')
 

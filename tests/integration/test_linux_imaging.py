@@ -86,12 +86,38 @@ class BrowserTest(ProgramTestCase):
         shown = [r for r in fixtures() if r[3]]
         paths = copy_fixtures(page_folder / "Pics", [r[0] for r in shown])
         # Browsers know a picture by its content too: other formats under a
-        # default picture extension.
+        # default picture extension. SVG they know only by its name.
         for path in list(paths):
-            if path.suffix not in (".png", ".jpg", ".gif"):
+            if path.suffix not in (".png", ".jpg", ".gif", ".svg"):
                 renamed = path.with_name(path.stem + "-named.png")
                 shutil.copy(path, renamed)
                 paths.append(renamed)
+        rows = self.show(browser, page_folder, paths)
+        for row in rows:
+            with self.subTest(src=row["src"]):
+                self.assertTrue(row["loaded"], row)
+                self.assertEqual(
+                    (int(row["width"]), int(row["height"])),
+                    (row["naturalWidth"], row["naturalHeight"]))
+
+    def test_browser_shows_no_area_for_fixtures_marked_not_shown(self):
+        # Formats browsers do not decode, and SVG documents they show
+        # without an area or not at all (the program gives those 0 and 0).
+        browser = chromium()
+        self.assertIsNotNone(browser, "chromium is needed (scripts/deps test)")
+        page_folder = self.dir / "page-folder"
+        hidden = [r for r in fixtures() if not r[3]]
+        self.assertTrue(any(r[0].endswith(".svg") for r in hidden))
+        paths = copy_fixtures(page_folder / "Pics", [r[0] for r in hidden])
+        rows = self.show(browser, page_folder, paths)
+        for row in rows:
+            with self.subTest(src=row["src"]):
+                self.assertEqual(row["naturalWidth"] * row["naturalHeight"], 0,
+                                 row)
+
+    def show(self, browser, page_folder, paths):
+        """The rows of a page of the program's snippets for `paths`, which
+        sits beside their folder."""
         (self.exe.parent / "tagclip.ini").write_bytes(SETTINGS)
         with Xvfb() as xvfb:
             r = subprocess.run([str(self.exe), *map(str, paths)],
@@ -103,15 +129,9 @@ class BrowserTest(ProgramTestCase):
         page = page_folder / "page.html"
         page.write_bytes(b"<!doctype html><meta charset=utf-8><body>\r\n" +
                          snippets + PAGE_SCRIPT.encode())
-
         rows = self.load(browser, page)
         self.assertEqual(len(rows), len(paths))
-        for row in rows:
-            with self.subTest(src=row["src"]):
-                self.assertTrue(row["loaded"], row)
-                self.assertEqual(
-                    (int(row["width"]), int(row["height"])),
-                    (row["naturalWidth"], row["naturalHeight"]))
+        return rows
 
     def load(self, browser, page):
         """The rows the page's script writes, from the page's DOM."""

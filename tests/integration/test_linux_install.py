@@ -39,7 +39,7 @@ TREE = {
 # The extensions the program lists by default and the picture formats it
 # measures: a launcher must be offered for each.
 EXTENSIONS = ["zip", "lzh", "png", "jpg", "gif", "webp", "bmp", "avif",
-              "heic", "tif", "ico"]
+              "heic", "tif", "ico", "svg"]
 
 
 def desktop_entry(path):

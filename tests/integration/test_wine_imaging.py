@@ -1,6 +1,7 @@
 """The Windows program's picture sizes under Wine: the same as the Linux
-program's on every fixture, a picture whose CP932 path has 0x5C second bytes,
-and a picture that another program holds open exclusively."""
+program's (which must be built) on every fixture, a picture whose CP932 path
+has 0x5C second bytes, and a picture that another program holds open
+exclusively."""
 
 import os
 import subprocess
@@ -28,18 +29,19 @@ class WineImagingTest(WineProgramTestCase):
             with self.subTest(lang=lang):
                 clipboard = self.run_tagclip(*paths, lang=lang)
                 self.assertEqual(sizes(clipboard, "cp932"), expected)
-        # The Linux program, when it is built, gives the same text.
+        # The Linux program gives the same text.
         linux_exe = Path(os.environ.get("TAGCLIP_LINUX_EXE", ""))
-        if linux_exe.is_file():
-            linux_copy = self.dir / "linux" / "tagclip"
-            linux_copy.parent.mkdir()
-            linux_copy.write_bytes(linux_exe.read_bytes())
-            linux_copy.chmod(0o755)
-            (linux_copy.parent / "tagclip.ini").write_bytes(SETTINGS)
-            display = self.wine.xvfb.display
-            subprocess.run([str(linux_copy), *map(str, paths)], check=True,
-                           env=linux_env(display), timeout=60)
-            self.assertEqual(xclip_read(display), clipboard)
+        self.assertTrue(linux_exe.is_file(),
+                        "the Linux program is needed (build/linux)")
+        linux_copy = self.dir / "linux" / "tagclip"
+        linux_copy.parent.mkdir()
+        linux_copy.write_bytes(linux_exe.read_bytes())
+        linux_copy.chmod(0o755)
+        (linux_copy.parent / "tagclip.ini").write_bytes(SETTINGS)
+        display = self.wine.xvfb.display
+        subprocess.run([str(linux_copy), *map(str, paths)], check=True,
+                       env=linux_env(display), timeout=60)
+        self.assertEqual(xclip_read(display), clipboard)
 
     def test_a_cp932_path_with_0x5c_second_bytes(self):
         # 表 is 0x95 0x5C and ソ is 0x83 0x5C in CP932.

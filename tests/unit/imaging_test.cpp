@@ -51,9 +51,10 @@ std::vector<Fixture> Fixtures() {
   return fixtures;
 }
 
-ImageSize SizeOf(const std::string& bytes) {
+ImageSize SizeOf(const std::string& bytes,
+                 PictureName name = PictureName::kAny) {
   MemoryFile file(bytes);
-  return ReadPictureSize(file);
+  return ReadPictureSize(file, name);
 }
 
 std::string Be16(unsigned v) { return {char(v >> 8), char(v)}; }
@@ -73,7 +74,7 @@ TEST(ReadPictureSize, GivesEveryFixtureItsShownSize) {
     std::string bytes = Slurp(FixturePath(f.name));
     ASSERT_FALSE(bytes.empty()) << f.name;
     MemoryFile file(bytes);
-    EXPECT_EQ(ReadPictureSize(file), f.size) << f.name;
+    EXPECT_EQ(ReadPictureSize(file, PictureNameOf(f.name)), f.size) << f.name;
     // A few small reads, however long the file.
     EXPECT_LE(file.reads(), 3) << f.name;
     EXPECT_LE(file.requested(), 3 * 4096u) << f.name;
@@ -84,13 +85,14 @@ TEST(ReadPictureSize, TruncatedFixturesGiveTheSizeOrNothing) {
   for (const Fixture& f : Fixtures()) {
     std::string bytes = Slurp(FixturePath(f.name));
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-      ImageSize got = SizeOf(bytes.substr(0, n));
+      ImageSize got = SizeOf(bytes.substr(0, n), PictureNameOf(f.name));
       if (!(got == ImageSize{})) {
         EXPECT_EQ(got, f.size) << f.name << " cut at " << n;
       }
     }
     // Cut in the header itself, nothing can be read.
-    EXPECT_EQ(SizeOf(bytes.substr(0, 10)), ImageSize{}) << f.name;
+    EXPECT_EQ(SizeOf(bytes.substr(0, 10), PictureNameOf(f.name)), ImageSize{})
+        << f.name;
   }
 }
 
@@ -130,6 +132,55 @@ TEST(ReadPictureSize, JpegEveryFrameKind) {
   EXPECT_EQ(SizeOf(kSoi + Bytes({0xFF, 0xD0, 0xFF, 0x01}) + Frame(0xC0, 3, 4) +
                    kScan),
             (ImageSize{3, 4}));
+}
+
+TEST(ReadPictureSize, GifAsBrowsersShowIt) {
+  auto gif = [](unsigned w, unsigned h, bool colours, std::string after) {
+    return "GIF89a" + Le16(w) + Le16(h) + Bytes({colours ? 0x80 : 0, 0, 0}) +
+           (colours ? Bytes({0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF}) : "") + after;
+  };
+  auto frame = [](unsigned x, unsigned y, unsigned w, unsigned h) {
+    return Bytes({0x2C}) + Le16(x) + Le16(y) + Le16(w) + Le16(h) + Bytes({0});
+  };
+  const std::string trailer = Bytes({0x3B});
+  const std::string comment = Bytes({0x21, 0xFE, 3, 'a', 'b', 'c', 0});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      // No frame: shown at the screen's size when the file ends properly.
+      {"screen, colour table, trailer", gif(1, 1, true, trailer), {1, 1}},
+      {"without a colour table", gif(10, 8, false, trailer), {10, 8}},
+      {"extensions before the trailer",
+       gif(10, 8, true, comment + trailer),
+       {10, 8}},
+      {"an unknown block taken as the end",
+       gif(10, 8, true, Bytes({0x99})),
+       {10, 8}},
+      {"the trailer of an empty screen", gif(0, 0, true, trailer), {}},
+      // The first frame's descriptor, whatever follows it.
+      {"a frame's descriptor alone",
+       gif(10, 8, true, frame(0, 0, 10, 8)),
+       {10, 8}},
+      {"a frame beyond the screen",
+       gif(10, 8, true, frame(5, 6, 30, 20)),
+       {35, 26}},
+      {"a frame on an empty screen",
+       gif(0, 0, true, frame(0, 0, 5, 5)),
+       {5, 5}},
+      {"a frame of no area", gif(10, 8, true, frame(0, 0, 0, 0)), {10, 8}},
+      // Cut short before a frame or the trailer: not shown.
+      {"the screen alone", gif(10, 8, true, ""), {}},
+      {"the colour table cut", gif(10, 8, true, "").substr(0, 15), {}},
+      {"after an extension", gif(10, 8, true, comment), {}},
+      {"the descriptor cut",
+       gif(10, 8, true, frame(5, 6, 30, 20).substr(0, 6)),
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
 }
 
 TEST(ReadPictureSize, DamagedOrLyingHeadersGiveNothing) {
@@ -180,9 +231,9 @@ TEST(ReadPictureSize, DamagedOrLyingHeadersGiveNothing) {
       {"PNG ending before IDAT", png_sig + Be32(13) + "IHDR" + Be32(5) +
                                      Be32(5) +
                                      Bytes({8, 2, 0, 0, 0, 0, 0, 0, 0})},
-      {"GIF without a frame", gif(Bytes({0x3B}))},
-      {"GIF unknown block", gif(Bytes({0x99}))},
       {"GIF extension never ending", gif(Bytes({0x21, 0xFE, 3, 'a', 'b'}))},
+      {"GIF screen only", gif("")},
+      {"GIF without a trailer", gif(Bytes({0x21, 0xFE, 1, 'a', 0}))},
       {"GIF frame cut short", gif(Bytes({0x2C, 0, 0, 0}))},
       {"GIF empty screen and frame", "GIF89a" + Le16(0) + Le16(0) +
                                          Bytes({0, 0, 0, 0x2C}) +
@@ -287,10 +338,20 @@ TEST(ReadPictureSize, HeifPrimaryItem) {
       {"box smaller than its header",
        Heif("avif", 2, Be32(4) + "ispe" + std::string(12, 0), Ipma({{2, {1}}})),
        {}},
-      // An item has one ispe; of more, the first counts.
+      // An item has one ispe and one irot; of more, the first associated
+      // counts, whatever their order in the container.
       {"the first ispe of the item",
        Heif("avif", 2, props, Ipma({{2, {1, 2}}})),
        {10, 20}},
+      {"the first associated ispe",
+       Heif("avif", 2, props, Ipma({{2, {2, 1}}})),
+       {300, 200}},
+      {"the first irot",
+       Heif("avif", 2, props, Ipma({{2, {2, 3, 4}}})),
+       {200, 300}},
+      {"the first associated irot",
+       Heif("avif", 2, props, Ipma({{2, {2, 4, 3}}})),
+       {300, 200}},
       // pitm version 1 and ipma version 1 give 32-bit item ids.
       {"pitm version 1",
        HeifWith("avif", FullBox("pitm", 1, Be32(2)), props,
@@ -308,6 +369,61 @@ TEST(ReadPictureSize, HeifPrimaryItem) {
        HeifWith("avif", FullBox("pitm", 1, Be32(2)), props,
                 Ipma({{1, {1}}, {2, {2}}}, 1, 1)),
        {300, 200}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
+}
+
+TEST(ReadPictureSize, HeifCleanApertureButNotInAvif) {
+  // Width and height as fractions, then the centre's offsets.
+  auto clap = [](std::uint32_t wn, std::uint32_t wd, std::uint32_t hn,
+                 std::uint32_t hd) {
+    return Box("clap", Be32(wn) + Be32(wd) + Be32(hn) + Be32(hd) +
+                           Be32(0xFFFFFFFFu) + Be32(2) + Be32(0) + Be32(1));
+  };
+  // Coded 124 by 456 with an aperture of 123 by 456, and a quarter turn.
+  const std::string props =
+      Ispe(124, 456) + clap(123, 1, 456, 1) + Box("irot", Bytes({1}));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      {"HEIF: cut to the aperture",
+       Heif("heic", 1, props, Ipma({{1, {1, 2}}})),
+       {123, 456}},
+      {"other HEIF brands",
+       Heif("mif1", 1, props, Ipma({{1, {1, 2}}})),
+       {123, 456}},
+      {"then turned",
+       Heif("heix", 1, props, Ipma({{1, {1, 2, 3}}})),
+       {456, 123}},
+      // Browsers show AVIF at its coded size.
+      {"AVIF: not cut",
+       Heif("avif", 1, props, Ipma({{1, {1, 2}}})),
+       {124, 456}},
+      {"an AVIF sequence",
+       Heif("avis", 1, props, Ipma({{1, {1, 2}}})),
+       {124, 456}},
+      {"AVIF among the compatible brands",
+       Heif("mif1", 1, props, Ipma({{1, {1, 2}}})).replace(16, 4, "avif"),
+       {124, 456}},
+      {"an aperture of another item",
+       Heif("heic", 1, props, Ipma({{1, {1}}, {2, {2}}})),
+       {124, 456}},
+      {"sides rounded as fractions",
+       Heif("heic", 1, Ispe(124, 456) + clap(245, 2, 911, 2),
+            Ipma({{1, {1, 2}}})),
+       {123, 456}},
+      {"an aperture beyond the picture",
+       Heif("heic", 1, Ispe(124, 456) + clap(125, 1, 456, 1),
+            Ipma({{1, {1, 2}}})),
+       {124, 456}},
+      {"an aperture without a denominator",
+       Heif("heic", 1, Ispe(124, 456) + clap(123, 0, 456, 1),
+            Ipma({{1, {1, 2}}})),
+       {124, 456}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
