@@ -9,12 +9,12 @@ import stat
 import struct
 import subprocess
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from harness import WESTERN, Xvfb, env_path, linux_env, xclip_read, xclip_write
+from clipboard_wait import clipboard_once_it_holds
+from harness import WESTERN, Xvfb, env_path, linux_env, xclip_write
 from pictures import copy_fixtures, fixtures
 from settings_file import entries
 
@@ -99,16 +99,6 @@ class InstallTreeTest(unittest.TestCase):
         path.write_bytes(data)
         return path
 
-    def wait_for_clipboard(self, expected):
-        """The clipboard once it holds `expected`: a desktop starts the
-        launcher's program without waiting for it."""
-        deadline = time.monotonic() + 60
-        while True:
-            got = xclip_read(self.xvfb.display)
-            if got == expected or time.monotonic() > deadline:
-                return got
-            time.sleep(0.1)
-
     def test_every_file_in_its_place(self):
         found = {str(p.relative_to(self.prefix)): p
                  for p in self.prefix.rglob("*") if not p.is_dir()}
@@ -155,7 +145,9 @@ class InstallTreeTest(unittest.TestCase):
         expected = (HREF.format("files", "report.zip", "report.zip", "1,234") +
                     f'\r\n<p>\r\n<br><img src="pics/{name}" width={width} '
                     f'height={height}>\r\n').encode()
-        self.assertEqual(self.wait_for_clipboard(expected), expected)
+        # A desktop starts the launcher's program without waiting for it.
+        self.assertEqual(
+            clipboard_once_it_holds(self.xvfb.display, expected), expected)
         self.assertTrue((self.config / "tagclip.ini").exists())
         self.assertFalse((self.prefix / "bin/tagclip.ini").exists())
 
@@ -183,9 +175,10 @@ class InstallTreeTest(unittest.TestCase):
              str(archive)], env=self.env(), cwd=archive.parent,
             capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
-        snippet = HREF.format("files", "a b.zip", "a b.zip", "2") + "\r\n"
-        self.assertEqual(xclip_read(self.xvfb.display),
-                         (snippet * 2).encode())
+        expected = ((HREF.format("files", "a b.zip", "a b.zip", "2") +
+                     "\r\n") * 2).encode()
+        self.assertEqual(
+            clipboard_once_it_holds(self.xvfb.display, expected), expected)
 
     def test_manual_page_renders_and_tells_what_a_user_needs(self):
         r = subprocess.run(
@@ -216,9 +209,10 @@ class InstallTreeTest(unittest.TestCase):
         r = subprocess.run(["tagclip", str(pdf)], env=self.env(),
                            capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
-        self.assertEqual(xclip_read(self.xvfb.display),
-                         (HREF.format("docs", "guide.pdf", "guide.pdf", "4") +
-                          "\r\n").encode())
+        expected = (HREF.format("docs", "guide.pdf", "guide.pdf", "4") +
+                    "\r\n").encode()
+        self.assertEqual(
+            clipboard_once_it_holds(self.xvfb.display, expected), expected)
         remarks = [line for line in example.read_text().splitlines()
                    if line.startswith(";")]
         after = [line for line in ini.read_text().splitlines()

@@ -8,8 +8,13 @@ import shutil
 import subprocess
 import unittest
 
-from harness import WESTERN, LinuxProgramTestCase, linux_env, xclip_read
+from clipboard_wait import clipboard_once_it_holds
+from harness import WESTERN, LinuxProgramTestCase, linux_env
 from pictures import copy_fixtures, fixtures
+
+
+HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
+IMG = '<p>\r\n<br><img src="pics/{}" width={} height={}>'
 
 
 def error(number):
@@ -66,7 +71,10 @@ class LinuxTraceTest(LinuxProgramTestCase):
             ("files/pipe.zip", "skipped: not a plain file"),
         ]
         lines = self.run_tagclip(*[path for path, _ in cases])
-        text = xclip_read(self.xvfb.display)
+        text = clipboard_once_it_holds(self.xvfb.display, (
+            HREF.format("files", "a.zip", "a.zip", "2") + "\r\n" +
+            IMG.format(name, width, height) + "\r\n" +
+            IMG.format("broken.png", 0, 0) + "\r\n").encode())
         self.assertEqual(lines, [
             self.settings_line("not there, defaults; written"),
             *[f'tagclip: "{path}": {what}' for path, what in cases],
@@ -117,7 +125,10 @@ class LinuxTraceTest(LinuxProgramTestCase):
         for name, (env, outcome) in cases.items():
             with self.subTest(name):
                 line = self.run_tagclip(path, **env)[-1]
-                size = len(xclip_read(self.xvfb.display))
+                size = len(clipboard_once_it_holds(
+                    self.xvfb.display,
+                    (HREF.format("d", "a.zip", "a.zip", "1") +
+                     "\r\n").encode()))
                 self.assertEqual(
                     line, f"tagclip: clipboard: 1 snippet, {size} bytes, "
                     f"{outcome}")
