@@ -111,14 +111,16 @@ class FakeProcess final : public platform::Process {
   std::uintptr_t ModuleOffset(const void*) const override { return 0x1234ab; }
 };
 
-// Settings files by path, held as text; a write is refused once
-// `writes_left` runs out, as the system refuses one to a read-only file.
+// Settings files by path, held as text; the `refused_write`-th write (none
+// when 0) is refused, as the system refuses one to a full disk, and the
+// writes after it are taken again.
 class FakeProfiles final : public platform::Profiles {
  public:
   explicit FakeProfiles(const text::CodePage& cp) : code_page_(cp) {}
 
   std::map<std::string, std::string> files;
-  int writes_left = 1000;
+  int refused_write = 0;
+  int writes = 0;
 
   std::string Locate(const std::string& beside) const override {
     return beside;
@@ -138,7 +140,8 @@ class FakeProfiles final : public platform::Profiles {
     }
     base::Status Write(const std::string& section, const std::string& key,
                        const std::string& value) override {
-      if (owner_.writes_left-- <= 0) return base::Status::Failed(13);  // EACCES
+      if (++owner_.writes == owner_.refused_write)
+        return base::Status::Failed(28);  // ENOSPC
       base::ProfileText text = Text();
       text.Set(section, key, value);
       owner_.files[path_] = text.Bytes();

@@ -89,10 +89,12 @@ class WineFaultTest(WineProgramTestCase):
                 if kept:
                     self.assertEqual(text, mine)
                 else:
-                    # The two writes before the refused one were made; the
-                    # help sections after it were not.
-                    self.assertIn(b"Template=mine #NAME#", text)
-                    self.assertNotIn(b"[img]", text)
+                    # The entries the file holds already are not written;
+                    # the two missing ones before the refused write were,
+                    # the help sections after it were not.
+                    self.assertTrue(text.startswith(mine), text)
+                    self.assertIn(b"[img]\r\nExtention=", text)
+                    self.assertIn(b"\r\nTemplate=<p>", text)
                     self.assertNotIn(b"[help]", text)
 
 

@@ -78,13 +78,17 @@ class WineTraceTest(WineProgramTestCase):
                               "clipboard"),
                 ])
 
-    def test_settings_file_read_and_nothing_to_snip(self):
+    def test_settings_file_read_written_or_left(self):
         self.run_tagclip(trace=None)
-        ini = windows_path(self.exe.parent / "tagclip.ini")
-        # The profile functions write every entry through to the file.
+        path = self.exe.parent / "tagclip.ini"
+        ini = windows_path(path)
         self.assertEqual(self.run_tagclip(), [
-            f'tagclip: settings file "{ini}": read; written',
+            f'tagclip: settings file "{ini}": read; left as it was '
+            "(nothing to change)",
             "tagclip: clipboard: no snippet made, left as it was"])
+        path.write_bytes(path.read_bytes().replace(b".zip;", b".ZIP;"))
+        self.assertEqual(self.run_tagclip()[0],
+                         f'tagclip: settings file "{ini}": read; written')
 
     def test_silent_without_the_trace(self):
         zip_ = self.make("d/a.zip")

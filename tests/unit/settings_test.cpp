@@ -129,7 +129,8 @@ TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
   const std::string before = "[href]\nExtention=.ZIP;\n[img]\nTemplate=<I>\n";
   for (int allowed : {0, 1, 5}) {
     profiles.files[kIni] = before;
-    profiles.writes_left = allowed;
+    profiles.writes = 0;
+    profiles.refused_write = allowed + 1;
     Settings s = Run();
     EXPECT_EQ(s.href_extensions, ".zip;");
     EXPECT_EQ(s.img_template, "<I>");

@@ -3,13 +3,17 @@
 // read whole, edited in memory and replaced in one step (POSIX).
 #include "platform/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "base/profile_text.h"
@@ -55,6 +59,47 @@ base::Status MakeFolders(const std::string& folder) {
   if (posix::System().mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
     return {};
   return posix::LastError();
+}
+
+// The temporary file a run writes the new text into before it replaces the
+// file: ".<name>.<process id>.<attempt>.tmp" beside it.
+std::string TempName(const std::string& folder, const std::string& name,
+                     int attempt) {
+  return folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+         std::to_string(attempt) + ".tmp";
+}
+
+// The process id in a temporary file's name made by TempName for `name`;
+// 0 when `entry` is no such name.
+pid_t TempOwner(std::string_view entry, const std::string& name) {
+  std::string prefix = "." + name + ".";
+  if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return 0;
+  entry.remove_prefix(prefix.size());
+  entry.remove_suffix(4);
+  std::size_t dot = entry.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == entry.size())
+    return 0;
+  for (char c : entry.substr(dot + 1))
+    if (c < '0' || c > '9') return 0;
+  pid_t pid = 0;
+  auto [end, error] = std::from_chars(entry.data(), entry.data() + dot, pid);
+  if (error != std::errc() || end != entry.data() + dot || pid <= 0) return 0;
+  return pid;
+}
+
+// Removes the temporary files that runs killed while writing left in
+// `folder`: those of processes that are gone. A file of a live process, or
+// of one whose id another process has taken since, stays for a later run.
+void RemoveLeftovers(const std::string& folder, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()),
+                                          ::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    pid_t owner = TempOwner(entry->d_name, name);
+    if (owner == 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    (void)posix::System().unlink((folder + "/" + entry->d_name).c_str());
+  }
 }
 
 class PosixProfileFile final : public ProfileFile {
@@ -121,14 +166,19 @@ class PosixProfileFile final : public ProfileFile {
   // leaves the old file whole.
   base::Result<Flushed> Commit() {
     if (!text_) return Flushed::kUnchanged;
+    const std::string folder = Folder(target_);
+    const std::string name = BaseName(target_);
+    RemoveLeftovers(folder, name);
     if (!read_status_) return read_status_;
     std::string bytes = text_->Bytes();
     if (exists_ && bytes == original_) return Flushed::kUnchanged;
-    // rename() would replace a file the user may not write.
+    // A file without a write bit for its owner is read-only for everyone,
+    // root included, whom access checks let through; rename() would replace
+    // a file the user may not write.
+    if (exists_ && (mode_ & S_IWUSR) == 0) return base::Status::Failed(EACCES);
     if (exists_ &&
         ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
       return posix::LastError();
-    std::string folder = Folder(target_);
     if (!exists_) {
       if (base::Status made = MakeFolders(folder); !made) return made;
     }
@@ -136,9 +186,7 @@ class PosixProfileFile final : public ProfileFile {
     std::string temp;
     base::Result<Fd> fd = base::Status::Failed(EEXIST);
     for (int attempt = 0; !fd && attempt < 100; ++attempt) {
-      temp = folder + "/." + BaseName(target_) + "." +
-             std::to_string(::getpid()) + "." + std::to_string(attempt) +
-             ".tmp";
+      temp = TempName(folder, name, attempt);
       fd = posix::Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
       if (!fd && fd.status().error() != EEXIST) return fd.status();
     }
@@ -147,8 +195,10 @@ class PosixProfileFile final : public ProfileFile {
     if (ok && exists_) {
       // The owner can only be kept by a user allowed to give files away; a
       // refusal leaves the file to the user who runs the program.
-      (void)posix::System().fchown(fd->get(), owner_, group_);
-      if (posix::System().fchmod(fd->get(), mode_) != 0)
+      (void)posix::Retry(
+          [&] { return posix::System().fchown(fd->get(), owner_, group_); });
+      if (posix::Retry(
+              [&] { return posix::System().fchmod(fd->get(), mode_); }) != 0)
         ok = posix::LastError();
     }
     if (ok &&
@@ -156,16 +206,18 @@ class PosixProfileFile final : public ProfileFile {
       ok = posix::LastError();
     base::Status closed = fd->Close();
     if (ok) ok = closed;
-    if (ok && posix::System().rename(temp.c_str(), target_.c_str()) != 0)
+    if (ok && posix::Retry([&] {
+                return posix::System().rename(temp.c_str(), target_.c_str());
+              }) != 0)
       ok = posix::LastError();
     if (!ok) {
-      posix::System().unlink(temp.c_str());
+      (void)posix::Retry([&] { return posix::System().unlink(temp.c_str()); });
       return ok;
     }
     // The new name reaches the disk with the folder; a folder that cannot
     // be synced still holds the whole file under one of its names.
     if (base::Result<Fd> dir = posix::Open(folder, O_RDONLY | O_DIRECTORY))
-      (void)posix::System().fsync(dir->get());
+      (void)posix::Retry([&] { return posix::System().fsync(dir->get()); });
     return Flushed::kWritten;
   }
 

@@ -31,8 +31,15 @@ class Win32ProfileFile final : public ProfileFile {
     }
   }
 
+  // A value the file holds already, as this program reads it, is not
+  // written again: the profile functions write through the ANSI code page,
+  // which would lose what it cannot hold (characters of a UTF-8 or UTF-16
+  // file, the quotes around a value that a read drops, and on Wine, whose
+  // writes take at most 64 KiB, the end of a longer value).
   base::Status Write(const std::string& section, const std::string& key,
                      const std::string& value) override {
+    // A line end is never part of a stored value: it tells a missing key.
+    if (Read(section, key, "\n") == value) return {};
     if (!win32::System().WritePrivateProfileStringA(
             section.c_str(), key.c_str(), value.c_str(), path_.c_str()))
       return win32::LastError();
@@ -43,8 +50,9 @@ class Win32ProfileFile final : public ProfileFile {
   // The system keeps a cached copy of a profile file; a write with no
   // section, key or value flushes it. Its result tells nothing useful.
   base::Result<Flushed> Flush() override {
+    if (!written_) return Flushed::kUnchanged;
     ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
-    return written_ ? Flushed::kWritten : Flushed::kUnchanged;
+    return Flushed::kWritten;
   }
 
  private:

@@ -1,0 +1,339 @@
+// The POSIX settings file on a real folder with system calls made to fail
+// through the layer's table: what is kept, what is replaced, what is left
+// alone, and what a killed run left behind (POSIX).
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "fakes/fake_platform.h"
+#include "platform/posix/syscall.h"
+#include "platform/profile.h"
+
+namespace tagclip::platform {
+namespace {
+
+using posix::RealSystem;
+using posix::Syscalls;
+using posix::System;
+
+// The calls of the table in the order they are made, and the one chosen to
+// fail: the `nth` use of `call` fails with `error`.
+struct Injected {
+  std::string call;
+  int nth = 0;
+  int error = 0;
+  std::map<std::string, int> uses;
+  std::vector<std::string> log;
+
+  bool Strikes(const char* name) {
+    log.push_back(name);
+    if (++uses[name] != nth || call != name) return false;
+    errno = error;
+    return true;
+  }
+};
+Injected injected;
+
+int FailingOpen(const char* path, int flags, mode_t mode) {
+  if (injected.Strikes((flags & O_CREAT) ? "create" : "open")) return -1;
+  return RealSystem().open(path, flags, mode);
+}
+ssize_t FailingRead(int fd, void* buffer, size_t n) {
+  if (injected.Strikes("read")) return -1;
+  return RealSystem().read(fd, buffer, n);
+}
+ssize_t FailingWrite(int fd, const void* bytes, size_t n) {
+  if (injected.Strikes("write")) return -1;
+  return RealSystem().write(fd, bytes, n);
+}
+int FailingFsync(int fd) {
+  if (injected.Strikes("fsync")) return -1;
+  return RealSystem().fsync(fd);
+}
+int FailingRename(const char* from, const char* to) {
+  if (injected.Strikes("rename")) return -1;
+  return RealSystem().rename(from, to);
+}
+int FailingFchmod(int fd, mode_t mode) {
+  if (injected.Strikes("fchmod")) return -1;
+  return RealSystem().fchmod(fd, mode);
+}
+int FailingFchown(int fd, uid_t owner, gid_t group) {
+  if (injected.Strikes("fchown")) return -1;
+  return RealSystem().fchown(fd, owner, group);
+}
+int FailingMkdir(const char* path, mode_t mode) {
+  if (injected.Strikes("mkdir")) return -1;
+  return RealSystem().mkdir(path, mode);
+}
+
+struct Fault {
+  const char* call;
+  int nth;
+  int error;
+  bool kept;  // whether the old file stays; else the new one is in place
+};
+
+const char kOld[] = "[href]\nTemplate=old #NAME#\n";
+const char kNew[] = "[href]\nTemplate=new #NAME#\n";
+
+class PosixProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/tagclip-profile-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    ini_ = dir_ + "/tagclip.ini";
+    injected = Injected();
+    Syscalls& table = System();
+    table.open = FailingOpen;
+    table.read = FailingRead;
+    table.write = FailingWrite;
+    table.fsync = FailingFsync;
+    table.rename = FailingRename;
+    table.fchmod = FailingFchmod;
+    table.fchown = FailingFchown;
+    table.mkdir = FailingMkdir;
+  }
+  void TearDown() override {
+    System() = RealSystem();
+    std::string command = "chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  void Inject(const char* call, int nth, int error) {
+    injected = Injected{call, nth, error, {}, {}};
+  }
+  static void Put(const std::string& path, const std::string& bytes,
+                  mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+      while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.' ||
+            (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+          names.push_back(e->d_name);
+      ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // One run's settings phase: the template read, a new one written.
+  base::Result<ProfileFile::Flushed> Edit(const std::string& path,
+                                          const std::string& value) {
+    std::unique_ptr<ProfileFile> file = profiles_->Open(path);
+    file->Read("href", "Template", "");
+    EXPECT_TRUE(file->Write("href", "Template", value).ok());
+    return file->Flush();
+  }
+  bool Logged(const char* call) const {
+    return std::count(injected.log.begin(), injected.log.end(), call) > 0;
+  }
+
+  std::string dir_;
+  std::string ini_;
+  fakes::FakeLocale locale_;
+  std::unique_ptr<Profiles> profiles_ = MakeProfiles(locale_);
+};
+
+TEST_F(PosixProfileTest, AFailingCallKeepsTheOldFileWholeOrPutsTheNewOne) {
+  const Fault faults[] = {
+      // Reading the file: a file that cannot be read is never replaced.
+      {"open", 1, EACCES, true},
+      {"open", 1, EIO, true},
+      {"read", 1, EIO, true},
+      // Writing the new one beside it.
+      {"create", 1, ENOSPC, true},
+      {"create", 1, EACCES, true},
+      {"write", 1, ENOSPC, true},
+      {"write", 1, EIO, true},
+      {"fchmod", 1, EACCES, true},
+      {"fchmod", 1, EIO, true},
+      {"fsync", 1, EIO, true},
+      {"fsync", 1, ENOSPC, true},
+      {"rename", 1, EACCES, true},
+      {"rename", 1, EIO, true},
+      {"rename", 1, ENOSPC, true},
+      // Interrupted calls are made again.
+      {"open", 1, EINTR, false},
+      {"read", 1, EINTR, false},
+      {"create", 1, EINTR, false},
+      {"write", 1, EINTR, false},
+      {"fchmod", 1, EINTR, false},
+      {"fsync", 1, EINTR, false},
+      {"rename", 1, EINTR, false},
+      // The owner is kept only by who may give files away; the folder's
+      // sync comes after the new name is in place.
+      {"fchown", 1, EPERM, false},
+      {"open", 2, EMFILE, false},
+      {"fsync", 2, EIO, false},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(fault.call) + " #" + std::to_string(fault.nth) +
+                 " errno " + std::to_string(fault.error));
+    Put(ini_, kOld, 0640);
+    Inject(fault.call, fault.nth, fault.error);
+    base::Result<ProfileFile::Flushed> flushed = Edit(ini_, "new #NAME#");
+    // The fault was struck.
+    EXPECT_GE(injected.uses[fault.call], fault.nth);
+    if (fault.kept) {
+      EXPECT_EQ(Get(ini_), kOld);
+      ASSERT_FALSE(flushed.ok());
+      EXPECT_EQ(flushed.status().error(), fault.error);
+    } else {
+      EXPECT_EQ(Get(ini_), kNew);
+      ASSERT_TRUE(flushed.ok());
+      EXPECT_EQ(*flushed, ProfileFile::Flushed::kWritten);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(ini_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"tagclip.ini"});
+  }
+}
+
+TEST_F(PosixProfileTest, TheNewTextReachesTheDiskBeforeItTakesTheName) {
+  Put(ini_, kOld);
+  ASSERT_TRUE(Edit(ini_, "new #NAME#").ok());
+  const std::vector<std::string>& log = injected.log;
+  auto at = [&](const char* call) {
+    return std::find(log.begin(), log.end(), call) - log.begin();
+  };
+  EXPECT_LT(at("create"), at("write"));
+  EXPECT_LT(at("write"), at("fsync"));
+  EXPECT_LT(at("fsync"), at("rename"));
+  EXPECT_EQ(Get(ini_), kNew);
+}
+
+TEST_F(PosixProfileTest, AFailedFirstWriteMakesNoFile) {
+  const std::string folder = dir_ + "/config/sub";
+  const std::string ini = folder + "/tagclip.ini";
+  const Fault faults[] = {
+      {"mkdir", 1, EACCES, true},  {"mkdir", 2, ENOSPC, true},
+      {"create", 1, ENOSPC, true}, {"write", 1, ENOSPC, true},
+      {"fsync", 1, EIO, true},     {"rename", 1, EIO, true},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(fault.call) + " #" + std::to_string(fault.nth));
+    Inject(fault.call, fault.nth, fault.error);
+    base::Result<ProfileFile::Flushed> flushed = Edit(ini, "new #NAME#");
+    ASSERT_FALSE(flushed.ok());
+    EXPECT_EQ(flushed.status().error(), fault.error);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{});
+  }
+  Inject("", 0, 0);
+  ASSERT_TRUE(Edit(ini, "new #NAME#").ok());
+  EXPECT_EQ(Get(ini), kNew);
+}
+
+TEST_F(PosixProfileTest, AnUnchangedFileIsNotRewritten) {
+  Put(ini_, kOld);
+  struct stat before;
+  ASSERT_EQ(::stat(ini_.c_str(), &before), 0);
+  base::Result<ProfileFile::Flushed> flushed = Edit(ini_, "old #NAME#");
+  ASSERT_TRUE(flushed.ok());
+  EXPECT_EQ(*flushed, ProfileFile::Flushed::kUnchanged);
+  EXPECT_FALSE(Logged("create"));
+  EXPECT_FALSE(Logged("write"));
+  EXPECT_FALSE(Logged("rename"));
+  struct stat after;
+  ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Get(ini_), kOld);
+}
+
+TEST_F(PosixProfileTest, AFileWithoutTheOwnersWriteBitIsLeftAloneByAnyone) {
+  // Whoever runs the tests, root included.
+  for (mode_t mode : {0444, 0464, 0466, 0500}) {
+    SCOPED_TRACE(mode);
+    Put(ini_, kOld, mode);
+    Inject("", 0, 0);
+    base::Result<ProfileFile::Flushed> flushed = Edit(ini_, "new #NAME#");
+    ASSERT_FALSE(flushed.ok());
+    EXPECT_EQ(flushed.status().error(), EACCES);
+    EXPECT_FALSE(Logged("create"));
+    EXPECT_FALSE(Logged("rename"));
+    EXPECT_EQ(Get(ini_), kOld);
+    ASSERT_EQ(::chmod(ini_.c_str(), 0644), 0);
+  }
+}
+
+// The id of a process that has ended.
+pid_t GonePid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(PosixProfileTest, TemporaryFilesOfEndedRunsAreRemoved) {
+  Put(ini_, kOld);
+  const std::string gone = std::to_string(GonePid());
+  const std::string alive = std::to_string(::getppid());
+  const std::string self = std::to_string(::getpid());
+  for (const std::string& name :
+       {".tagclip.ini." + gone + ".0.tmp", ".tagclip.ini." + gone + ".17.tmp",
+        ".tagclip.ini." + alive + ".0.tmp", ".tagclip.ini." + self + ".3.tmp",
+        ".tagclip.ini." + gone + ".x.tmp", ".other.ini." + gone + ".0.tmp",
+        "tagclip.ini." + gone + ".0.tmp"})
+    Put(dir_ + "/" + name, "half");
+  // Also by a run that has nothing to write.
+  ASSERT_TRUE(Edit(ini_, "old #NAME#").ok());
+  std::vector<std::string> expected = {".other.ini." + gone + ".0.tmp",
+                                       ".tagclip.ini." + alive + ".0.tmp",
+                                       ".tagclip.ini." + gone + ".x.tmp",
+                                       ".tagclip.ini." + self + ".3.tmp",
+                                       "tagclip.ini",
+                                       "tagclip.ini." + gone + ".0.tmp"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir_), expected);
+}
+
+TEST_F(PosixProfileTest, TheRunGoesOnWithTheOldSettings) {
+  fakes::FakePlatform fake;
+  fake.process.executable = dir_ + "/tagclip";
+  fake.files.AddFile("D:\\d\\a.zip", 3);
+  fake.command_line.arguments = {"D:\\d\\a.zip"};
+  Platform platform{fake.command_line, fake.files,   fake.locale,
+                    fake.clipboard,    fake.console, fake.process,
+                    *profiles_};
+  const std::string old = "[href]\nExtention=.ZIP;\nTemplate=<#NAME#>\n";
+  for (const Fault& fault : std::vector<Fault>{{"create", 1, ENOSPC, true},
+                                               {"write", 1, EIO, true},
+                                               {"fsync", 1, EIO, true},
+                                               {"rename", 1, EACCES, true}}) {
+    SCOPED_TRACE(fault.call);
+    Put(ini_, old);
+    Inject(fault.call, fault.nth, fault.error);
+    fake.clipboard.text.clear();
+    EXPECT_EQ(driver::Run(platform), 0);
+    EXPECT_EQ(fake.clipboard.text, "<a.zip>\r\n");
+    EXPECT_EQ(Get(ini_), old);
+    EXPECT_EQ(injected.uses[fault.call], 1);
+  }
+}
+
+}  // namespace
+}  // namespace tagclip::platform
