@@ -18,6 +18,9 @@ set(TAGCLIP_COPYRIGHT "2026 the tagclip developers")
 install(TARGETS tagclip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/tagclip.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The program's icon (data/icons/make-icon takes it from the Windows one).
+install(FILES data/icons/tagclip.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 # KDE Dolphin reads service menus here since Frameworks 5.85.
 install(FILES data/dolphin/tagclip.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
@@ -31,14 +34,26 @@ install(FILES data/thunar/tagclip.uca.xml
 install(FILES README.md README.ja.md docs/tagclip.ini.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The licence, as the repository states it.
+# The licence, as the repository states it, in Debian's copyright format:
+# its short name, the holder from its copyright line, the text indented.
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE TAGCLIP_LICENSE_TEXT)
   string(REGEX REPLACE "\n+$" "" TAGCLIP_LICENSE_TEXT "${TAGCLIP_LICENSE_TEXT}")
   string(REGEX MATCH "^[^\n]*" TAGCLIP_LICENSE_NAME "${TAGCLIP_LICENSE_TEXT}")
-  # Debian's format: blank lines inside a licence text are " .".
-  string(REGEX REPLACE "\n\n" "\n.\n" TAGCLIP_LICENSE_TEXT "${TAGCLIP_LICENSE_TEXT}")
-  string(REGEX REPLACE "\n" "\n " TAGCLIP_LICENSE_TEXT " ${TAGCLIP_LICENSE_TEXT}")
+  if(TAGCLIP_LICENSE_NAME MATCHES "^MIT( License)?$")
+    set(TAGCLIP_LICENSE_NAME Expat)  # Debian's name for it
+  else()
+    string(REGEX REPLACE "[ \t]+" "-" TAGCLIP_LICENSE_NAME
+           "${TAGCLIP_LICENSE_NAME}")
+  endif()
+  if(TAGCLIP_LICENSE_TEXT MATCHES "\nCopyright (\\([cC]\\) )?([^\n]*)")
+    set(TAGCLIP_COPYRIGHT "${CMAKE_MATCH_2}")
+  endif()
+  # Blank lines inside a licence text are " .".
+  string(REGEX REPLACE "\n\n" "\n.\n" TAGCLIP_LICENSE_TEXT
+         "${TAGCLIP_LICENSE_TEXT}")
+  string(REGEX REPLACE "\n" "\n " TAGCLIP_LICENSE_TEXT
+         " ${TAGCLIP_LICENSE_TEXT}")
 else()
   set(TAGCLIP_LICENSE_NAME "other")
   set(TAGCLIP_LICENSE_TEXT " No licence has been granted: all rights reserved.")

@@ -6,3 +6,9 @@ set_property(TEST linux_install APPEND PROPERTY ENVIRONMENT
 # The Debian package, installed on a fresh Debian 12 made with debootstrap
 # (kept in the build tree): it needs root and the Debian mirror.
 tagclip_integration_test(linux_package test_linux_package)
+# scripts/run without a display, and what scripts/deps asks for running.
+tagclip_integration_test(linux_run test_linux_run)
+# The trace a user asks for with TAGCLIP_TRACE=1.
+tagclip_integration_test(linux_trace test_linux_trace)
+# The README's picture, remade from a run.
+tagclip_integration_test(linux_picture test_linux_picture)

@@ -21,8 +21,11 @@ std::string JoinSnippets(const std::vector<std::string>& snippets) {
 
 void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
                              platform::Clipboard& clipboard,
-                             const platform::Locale& locale) {
-  base::Status put = clipboard.PutText(JoinSnippets(snippets));
+                             const platform::Locale& locale, Trace* trace) {
+  const std::string text = JoinSnippets(snippets);
+  base::Status put = clipboard.PutText(text);
+  if (trace)
+    trace->Clipboard(snippets.size(), text.size(), clipboard.Taker(), put);
   if (put) return;
   if (put.out_of_memory()) throw std::bad_alloc();
   // Whatever kept the text off the clipboard, the user is told the one thing

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/trace.h"
 #include "platform/clipboard.h"
 #include "platform/locale.h"
 
@@ -20,9 +21,10 @@ std::string JoinSnippets(const std::vector<std::string>& snippets);
 
 // Hands the joined text to the clipboard; a clipboard that cannot be had, or
 // refuses the text, raises Failure ("Exception", the message above), and
-// exhausted memory std::bad_alloc.
+// exhausted memory std::bad_alloc. `trace`, when given, is told the outcome.
 void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
                              platform::Clipboard& clipboard,
-                             const platform::Locale& locale);
+                             const platform::Locale& locale,
+                             Trace* trace = nullptr);
 
 }  // namespace tagclip::driver

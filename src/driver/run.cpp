@@ -9,6 +9,7 @@
 
 #include "driver/clipboard_output.h"
 #include "driver/failure.h"
+#include "driver/trace.h"
 #include "imaging/measure.h"
 #include "settings/settings.h"
 #include "snippet/file_facts.h"
@@ -18,7 +19,8 @@ namespace tagclip::driver {
 namespace {
 
 std::vector<std::string> MakeSnippets(platform::Platform& platform,
-                                      const settings::Settings& settings) {
+                                      const settings::Settings& settings,
+                                      Trace& trace) {
   const platform::Locale& locale = platform.locale;
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
@@ -32,7 +34,14 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   std::vector<std::string> snippets;
   for (const std::string& path : platform.command_line.Arguments()) {
     base::Result<platform::FileStatus> status = platform.files.Stat(path);
-    if (!status || !status->is_regular_file) continue;
+    if (!status) {
+      trace.Missing(path, status.status());
+      continue;
+    }
+    if (!status->is_regular_file) {
+      trace.NoPlainFile(path, status->is_folder);
+      continue;
+    }
 
     // The facts come from the full path, so that a relative or untidy
     // argument shows the folders it lies in.
@@ -40,20 +49,29 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
     snippet::FileFacts facts = snippet::TakeFileFacts(
         full, status->size, path_rules, locale.GroupSeparator());
     const snippet::Template* chosen = nullptr;
-    switch (snippet::FindKind(snippet::PathExtension(full, path_rules),
-                              settings.href_extensions, settings.img_extensions,
-                              locale.CodePage())) {
+    const std::string extension = snippet::PathExtension(full, path_rules);
+    switch (snippet::FindKind(extension, settings.href_extensions,
+                              settings.img_extensions, locale.CodePage())) {
       case snippet::FileKind::kHref:
         chosen = &href_template;
+        trace.TakenAsLink(path);
         break;
       case snippet::FileKind::kImg: {
         chosen = &img_template;
         imaging::ImageSize size = imaging::MeasureImage(path, platform);
         facts.width = size.width;
         facts.height = size.height;
+        // Why a picture gave 0 by 0 is asked again only for the trace.
+        if (trace.on())
+          trace.TakenAsPicture(
+              path, size,
+              size.width == 0 && size.height == 0
+                  ? platform.files.OpenForReading(path).status()
+                  : base::Status());
         break;
       }
       case snippet::FileKind::kNone:
+        trace.NoKind(path, extension);
         continue;
     }
     if (snippets.empty()) platform.clipboard.Prepare();
@@ -115,10 +133,18 @@ int ReportFailure(platform::Console* console, const platform::Process* process,
 
 int Run(platform::Platform& platform) {
   try {
-    const settings::Settings settings = settings::LoadSettings(platform);
-    const std::vector<std::string> snippets = MakeSnippets(platform, settings);
-    if (!snippets.empty())
-      CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale);
+    Trace trace(platform.console);
+    settings::SettingsFileReport report;
+    const settings::Settings settings =
+        settings::LoadSettings(platform, trace.on() ? &report : nullptr);
+    trace.SettingsFile(report);
+    const std::vector<std::string> snippets =
+        MakeSnippets(platform, settings, trace);
+    if (snippets.empty())
+      trace.NoSnippet();
+    else
+      CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale,
+                              &trace);
     return 0;
   } catch (...) {
     return ReportFailure(&platform.console, &platform.process,

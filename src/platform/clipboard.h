@@ -18,6 +18,9 @@ class Clipboard {
   // a failure the clipboard keeps what it held: another program holds it,
   // there is none to be had, it refused the text, or memory ran out.
   virtual base::Status PutText(const std::string& text) = 0;
+  // The tool or service that took (or was to take) the text, for the trace;
+  // empty when the system's clipboard is reached directly.
+  virtual std::string Taker() const { return {}; }
 };
 
 std::unique_ptr<Clipboard> MakeClipboard();

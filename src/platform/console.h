@@ -1,8 +1,9 @@
-// The console, for the report of a failure nothing caught (interface; one
-// implementation per OS).
+// The console, for the report of a failure nothing caught and the trace
+// (interface; one implementation per OS).
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tagclip::platform {
@@ -18,6 +19,15 @@ class Console {
   // Called once a report is whole: where the output is no stream (the
   // Windows program without a console), shows what was written.
   virtual void Flush() {}
+
+  // Whether the user asked for the trace (TAGCLIP_TRACE=1 in the
+  // environment): what the run did, on standard error.
+  virtual bool Tracing() const { return false; }
+  // Writes one line of the trace to standard error, the line break added.
+  virtual void WriteTrace(std::string_view /*line*/) {}
+  // The system's own words for an error number, for the trace; empty when
+  // it has none.
+  virtual std::string ErrorText(int /*error*/) const { return {}; }
 };
 
 std::unique_ptr<Console> MakeConsole();

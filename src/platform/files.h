@@ -19,6 +19,8 @@ struct FileStatus {
   bool is_regular_file = false;
   // The length in bytes, when the system could tell it.
   std::optional<std::uint64_t> size;
+  // A folder (told apart from the other entries that are no plain file).
+  bool is_folder = false;
 };
 
 // A plain file open for reading; closed when the object goes.

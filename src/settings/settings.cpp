@@ -87,7 +87,8 @@ std::string SettingsFilePath(std::string_view executable_path,
   return path;
 }
 
-Settings LoadSettings(platform::Platform& platform) {
+Settings LoadSettings(platform::Platform& platform,
+                      SettingsFileReport* report) {
   Settings s;
   const text::CodePage& cp = platform.locale.CodePage();
   try {
@@ -97,6 +98,10 @@ Settings LoadSettings(platform::Platform& platform) {
         platform.process.ExecutablePath().value_or(kProgramName);
     const std::string path = platform.profiles.Locate(
         SettingsFilePath(executable, platform.files.PathSeparators(), cp));
+    if (report) {
+      report->path = path;
+      report->found = platform.files.Stat(path).ok();
+    }
     std::unique_ptr<platform::ProfileFile> file = platform.profiles.Open(path);
     // Each setting takes its value as soon as it is read, so that a failure
     // later leaves it in force.
@@ -108,7 +113,10 @@ Settings LoadSettings(platform::Platform& platform) {
     s.img_template = file->Read("img", "Template", s.img_template);
     // A settings file that cannot be written is used as it is: neither a
     // refused write nor a failed flush stops the run.
-    if (WriteBack(*file, s, platform.locale)) (void)file->Flush();
+    base::Status written = WriteBack(*file, s, platform.locale);
+    base::Result<platform::ProfileFile::Flushed> flushed =
+        written ? file->Flush() : written;
+    if (report) report->written = flushed;
   } catch (const std::bad_alloc&) {
     // Exhausted memory does not stop the run either: the settings not yet
     // read keep their defaults.

@@ -23,11 +23,21 @@ struct Settings {
       "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
 };
 
+// What became of the settings file, for the trace.
+struct SettingsFileReport {
+  std::string path;    // where it is kept
+  bool found = false;  // whether there was a file to read
+  // Rewritten, left as it was, or why not.
+  base::Result<platform::ProfileFile::Flushed> written =
+      base::Status::Failed(0);
+};
+
 // The settings in force for this run, read from the settings file, which is
 // then rewritten with them and with its help sections. Never fails: what
 // cannot be read keeps its default, a file that cannot be written is left as
-// it was.
-Settings LoadSettings(platform::Platform& platform);
+// it was. Fills `report` when one is given.
+Settings LoadSettings(platform::Platform& platform,
+                      SettingsFileReport* report = nullptr);
 
 // The executable's path with its extension replaced by ".ini": the path is
 // cut before its last "." that comes after every separator in `separators`,

@@ -6,15 +6,15 @@ import configparser
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from harness import (WESTERN, Xvfb, env_path, linux_env, xclip_mark,
-                     xclip_read, xclip_read_new, xclip_write)
+from clipboard_wait import clipboard_once_it_holds
+from harness import WESTERN, Xvfb, env_path, linux_env, xclip_write
 from pictures import copy_fixtures, fixtures
 from settings_file import entries
 
@@ -24,6 +24,7 @@ HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 TREE = {
     "bin/tagclip": True,
     "share/applications/tagclip.desktop": False,
+    "share/icons/hicolor/256x256/apps/tagclip.png": False,
     "share/kio/servicemenus/tagclip.desktop": False,
     "share/nemo/actions/tagclip.nemo_action": False,
     "share/tagclip/nautilus/tagclip": True,
@@ -38,7 +39,7 @@ TREE = {
 # The extensions the program lists by default and the picture formats it
 # measures: a launcher must be offered for each.
 EXTENSIONS = ["zip", "lzh", "png", "jpg", "gif", "webp", "bmp", "avif",
-              "heic", "tif", "ico"]
+              "heic", "tif", "ico", "svg"]
 
 
 def desktop_entry(path):
@@ -98,16 +99,6 @@ class InstallTreeTest(unittest.TestCase):
         path.write_bytes(data)
         return path
 
-    def wait_for_clipboard(self, expected):
-        """The clipboard once it holds `expected`: a desktop starts the
-        launcher's program without waiting for it."""
-        deadline = time.monotonic() + 60
-        while True:
-            got = xclip_read(self.xvfb.display)
-            if got == expected or time.monotonic() > deadline:
-                return got
-            time.sleep(0.1)
-
     def test_every_file_in_its_place(self):
         found = {str(p.relative_to(self.prefix)): p
                  for p in self.prefix.rglob("*") if not p.is_dir()}
@@ -130,6 +121,11 @@ class InstallTreeTest(unittest.TestCase):
         entry = desktop_entry(launcher)["Desktop Entry"]
         self.assertEqual(entry["Exec"], "tagclip %F")
         self.assertEqual(entry["Terminal"], "false")
+        # The icon the entry names is installed where icon themes look.
+        icon = (self.prefix / "share/icons/hicolor/256x256/apps" /
+                (entry["Icon"] + ".png")).read_bytes()
+        self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", icon[16:24]), (256, 256))
         listed = set(entry["MimeType"].rstrip(";").split(";"))
         for extension in EXTENSIONS:
             with self.subTest(extension):
@@ -149,7 +145,9 @@ class InstallTreeTest(unittest.TestCase):
         expected = (HREF.format("files", "report.zip", "report.zip", "1,234") +
                     f'\r\n<p>\r\n<br><img src="pics/{name}" width={width} '
                     f'height={height}>\r\n').encode()
-        self.assertEqual(self.wait_for_clipboard(expected), expected)
+        # A desktop starts the launcher's program without waiting for it.
+        self.assertEqual(
+            clipboard_once_it_holds(self.xvfb.display, expected), expected)
         self.assertTrue((self.config / "tagclip.ini").exists())
         self.assertFalse((self.prefix / "bin/tagclip.ini").exists())
 
@@ -170,16 +168,17 @@ class InstallTreeTest(unittest.TestCase):
         self.assertIsNotNone(thunar.find("action/other-files"))
 
     def test_nautilus_script_passes_the_selection_on(self):
+        # Nautilus runs a script in the files' folder with their names.
         archive = self.make("site/files/a b.zip", b"12")
-        mark = xclip_mark(self.xvfb.display)
         r = subprocess.run(
-            [str(self.prefix / "share/tagclip/nautilus/tagclip"), str(archive),
+            [str(self.prefix / "share/tagclip/nautilus/tagclip"), "a b.zip",
              str(archive)], env=self.env(), cwd=archive.parent,
             capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
-        snippet = HREF.format("files", "a b.zip", "a b.zip", "2") + "\r\n"
-        self.assertEqual(xclip_read_new(self.xvfb.display, mark),
-                         (snippet * 2).encode())
+        expected = ((HREF.format("files", "a b.zip", "a b.zip", "2") +
+                     "\r\n") * 2).encode()
+        self.assertEqual(
+            clipboard_once_it_holds(self.xvfb.display, expected), expected)
 
     def test_manual_page_renders_and_tells_what_a_user_needs(self):
         r = subprocess.run(
@@ -195,7 +194,8 @@ class InstallTreeTest(unittest.TestCase):
                         "EXAMPLES"):
             self.assertRegex(page, rf"(?m)^{heading}$")
         for word in ("#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#",
-                     "#HEIGHT#", "#CRLF#", "~/.config/tagclip.ini",
+                     "#HEIGHT#", "#CRLF#", "#NAME_URL#", "#SIZE_READABLE#",
+                     "#WIDTH_CSS#", "~/.config/tagclip.ini",
                      "XDG_CONFIG_HOME", "Extention", "xclip", "xsel",
                      "wl-copy", "TAGCLIP_TRACE"):
             self.assertIn(word, page)
@@ -206,13 +206,13 @@ class InstallTreeTest(unittest.TestCase):
         ini = self.config / "tagclip.ini"
         shutil.copy(example, ini)
         pdf = self.make("site/docs/guide.pdf", b"%PDF")
-        mark = xclip_mark(self.xvfb.display)
         r = subprocess.run(["tagclip", str(pdf)], env=self.env(),
                            capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
-        self.assertEqual(xclip_read_new(self.xvfb.display, mark),
-                         (HREF.format("docs", "guide.pdf", "guide.pdf", "4") +
-                          "\r\n").encode())
+        expected = (HREF.format("docs", "guide.pdf", "guide.pdf", "4") +
+                    "\r\n").encode()
+        self.assertEqual(
+            clipboard_once_it_holds(self.xvfb.display, expected), expected)
         remarks = [line for line in example.read_text().splitlines()
                    if line.startswith(";")]
         after = [line for line in ini.read_text().splitlines()

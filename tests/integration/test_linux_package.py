@@ -12,7 +12,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import Xvfb, env_path, xclip_read
+from clipboard_wait import clipboard_once_it_holds
+from harness import Xvfb, env_path
 from pictures import copy_fixtures, fixtures
 from settings_file import SETTINGS, entries
 
@@ -170,19 +171,19 @@ class DebianPackageTest(unittest.TestCase):
             # A fresh system knows only the C locale: no thousands
             # separator. X clients reach the display through its abstract socket,
             # which a chroot shares.
-            r = root.run(f"tagclip ../pics/{name} ../files/report.zip"
-                         " missing.zip",
+            r = root.run(f"tagclip {name} ../files/report.zip missing.zip",
                          user="user", cwd="/home/user/site/pics",
                          env={"HOME": "/home/user",
                               "DISPLAY": xvfb.display})
             self.assertEqual((r.returncode, r.stdout, r.stderr),
                              (0, b"", b""))
-            self.assertEqual(
-                xclip_read(xvfb.display).decode(),
+            expected = (
                 f'<p>\r\n<br><img src="pics/{name}" width={width} '
                 f'height={height}>\r\n' +
                 HREF.format("files", "report.zip", "report.zip", "1234") +
-                "\r\n")
+                "\r\n").encode()
+            self.assertEqual(clipboard_once_it_holds(xvfb.display, expected),
+                             expected)
 
             ini = home / ".config/tagclip.ini"
             self.assertEqual(

@@ -435,6 +435,7 @@ class PosixClipboard final : public Clipboard {
     // No display at all: nothing to connect to.
     base::Status outcome = base::Status::Failed(ENXIO);
     if (std::unique_ptr<GuardedTool> early = std::move(early_)) {
+      taker_ = tools[early_index_][0];
       outcome = early->Finish(utf8, deadline);
       if (outcome || outcome.error() == ETIMEDOUT) return outcome;
       next = early_index_ + 1;
@@ -449,6 +450,7 @@ class PosixClipboard final : public Clipboard {
     for (; next < tools.size(); ++next) {
       if (NowMs() >= deadline) return base::Status::Failed(ETIMEDOUT);
       if (::lseek(input->get(), 0, SEEK_SET) != 0) return posix::LastError();
+      taker_ = tools[next][0];
       outcome = RunTool(tools[next], input->get(), null_out->get(), deadline);
       // A tool that is missing or fails (a display that is not there) gives
       // way to the next one.
@@ -456,6 +458,8 @@ class PosixClipboard final : public Clipboard {
     }
     return outcome;
   }
+
+  std::string Taker() const override { return taker_; }
 
  private:
   static base::Result<Fd> NullOut() {
@@ -467,6 +471,7 @@ class PosixClipboard final : public Clipboard {
   bool prepared_ = false;
   std::unique_ptr<GuardedTool> early_;
   std::size_t early_index_ = 0;
+  std::string taker_;  // the last tool handed the text, none without a display
 };
 
 }  // namespace

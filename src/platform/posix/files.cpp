@@ -66,6 +66,7 @@ class PosixFiles final : public Files {
     // Folders, FIFOs, sockets and devices are skipped: opening a FIFO could
     // block for ever.
     status.is_regular_file = S_ISREG(st.st_mode);
+    status.is_folder = S_ISDIR(st.st_mode);
     if (status.is_regular_file && st.st_size >= 0)
       status.size = static_cast<std::uint64_t>(st.st_size);
     return status;

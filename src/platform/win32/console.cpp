@@ -1,5 +1,6 @@
-// Standard output, for the failure report; in the program without a console
-// (tagclipw.exe) a message box instead (Win32).
+// Standard output, for the failure report, and standard error, for the
+// trace; in the program without a console (tagclipw.exe) a message box for
+// the report instead (Win32).
 #include "platform/console.h"
 
 #include <windows.h>
@@ -21,29 +22,53 @@ bool IsGuiProgram() {
   return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
 }
 
+// A program without the stream, or one whose stream is closed, has nowhere
+// to tell that the bytes were lost.
+void WriteAll(DWORD stream, std::string_view bytes) {
+  HANDLE out = ::GetStdHandle(stream);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()),
+                     &written, nullptr) ||
+        written == 0)
+      return;
+    bytes.remove_prefix(written);
+  }
+}
+
+// The trace is asked for with TAGCLIP_TRACE set to anything but "0"; the
+// program without a console has nowhere to show it.
+bool TraceAsked() {
+  char value[8];
+  DWORD n = ::GetEnvironmentVariableA("TAGCLIP_TRACE", value, sizeof value);
+  // n counts the terminating zero too when the value did not fit.
+  return n > 0 && !(n == 1 && value[0] == '0');
+}
+
+// A buffer the system allocated with LocalAlloc, freed when the object goes.
+struct LocalText {
+  char* text = nullptr;
+  LocalText() = default;
+  LocalText(const LocalText&) = delete;
+  LocalText& operator=(const LocalText&) = delete;
+  ~LocalText() {
+    if (text != nullptr) ::LocalFree(text);
+  }
+};
+
 class Win32Console final : public Console {
  public:
-  Win32Console() : gui_(IsGuiProgram()) {}
+  Win32Console() : gui_(IsGuiProgram()), tracing_(!gui_ && TraceAsked()) {}
 
   std::string_view LineBreak() const override { return "\r\n"; }
 
-  // A program without standard output, or one whose output is closed, has
-  // nowhere to tell that the report was lost.
   void WriteOut(std::string_view bytes) override {
     if (gui_) {
       shown_.append(bytes);
       return;
     }
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()),
-                       &written, nullptr) ||
-          written == 0)
-        return;
-      bytes.remove_prefix(written);
-    }
+    WriteAll(STD_OUTPUT_HANDLE, bytes);
   }
 
   // A program dropped on has nowhere to print: what was written is shown in
@@ -57,8 +82,35 @@ class Win32Console final : public Console {
     shown_.clear();
   }
 
+  bool Tracing() const override { return tracing_; }
+
+  void WriteTrace(std::string_view line) override {
+    std::string bytes(line);
+    bytes += "\r\n";
+    WriteAll(STD_ERROR_HANDLE, bytes);
+  }
+
+  // The system's message in the user's language, in the ANSI code page.
+  std::string ErrorText(int error) const override {
+    LocalText buffer;
+    DWORD n = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+            FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0,
+        reinterpret_cast<char*>(&buffer.text), 0, nullptr);
+    std::string message;
+    if (n > 0 && buffer.text != nullptr) message.assign(buffer.text, n);
+    // The messages end in a line break, some in a full stop before it.
+    while (!message.empty() &&
+           (message.back() == '\r' || message.back() == '\n' ||
+            message.back() == ' ' || message.back() == '.'))
+      message.pop_back();
+    return message;
+  }
+
  private:
   bool gui_;
+  bool tracing_;
   std::string shown_;  // ANSI bytes, as written
 };
 

@@ -82,6 +82,7 @@ class Win32Files final : public Files {
     status.is_regular_file =
         (data.dwFileAttributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    status.is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (status.is_regular_file)
       status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                     data.nFileSizeLow;

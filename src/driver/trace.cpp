@@ -1,0 +1,86 @@
+// The trace lines (portable).
+#include "driver/trace.h"
+
+namespace tagclip::driver {
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+}  // namespace
+
+void Trace::Line(std::string text) {
+  if (on_) console_.WriteTrace("tagclip: " + text);
+}
+
+std::string Trace::Error(const base::Status& status) const {
+  if (status.error() == 0) return {};
+  std::string text = " (error " + std::to_string(status.error());
+  std::string words = console_.ErrorText(status.error());
+  if (!words.empty()) text += ": " + words;
+  return text + ")";
+}
+
+void Trace::SettingsFile(const settings::SettingsFileReport& report) {
+  if (!on_) return;
+  std::string line = "settings file " + Quoted(report.path) +
+                     (report.found ? ": read; " : ": not there, defaults; ");
+  if (!report.written.ok())
+    line += "not written" + Error(report.written.status());
+  else if (*report.written == platform::ProfileFile::Flushed::kWritten)
+    line += "written";
+  else
+    line += "left as it was (nothing to change)";
+  Line(line);
+}
+
+void Trace::Missing(const std::string& path, const base::Status& status) {
+  if (on_) Line(Quoted(path) + ": skipped: missing" + Error(status));
+}
+
+void Trace::NoPlainFile(const std::string& path, bool folder) {
+  if (on_)
+    Line(Quoted(path) +
+         (folder ? ": skipped: a folder" : ": skipped: not a plain file"));
+}
+
+void Trace::NoKind(const std::string& path, const std::string& extension) {
+  if (!on_) return;
+  Line(Quoted(path) + ": skipped: no listed kind (" +
+       (extension.empty() ? std::string("no extension")
+                          : "extension " + Quoted(extension) +
+                                " is in neither Extention list") +
+       ")");
+}
+
+void Trace::TakenAsLink(const std::string& path) {
+  if (on_) Line(Quoted(path) + ": taken as href");
+}
+
+void Trace::TakenAsPicture(const std::string& path, imaging::ImageSize size,
+                           const base::Status& opened) {
+  if (!on_) return;
+  std::string line = Quoted(path) + ": taken as img, measured " +
+                     std::to_string(size.width) + "x" +
+                     std::to_string(size.height);
+  if (size.width == 0 && size.height == 0)
+    line += opened ? ": no picture header it can read (an unknown format, "
+                     "or damaged)"
+                   : ": cannot be opened" + Error(opened);
+  Line(line);
+}
+
+void Trace::Clipboard(std::size_t snippets, std::size_t bytes,
+                      std::string_view taker, const base::Status& put) {
+  if (!on_) return;
+  std::string by(taker);
+  if (put)
+    Line("clipboard: " + std::to_string(snippets) + " snippet" +
+         (snippets == 1 ? "" : "s") + ", " + std::to_string(bytes) +
+         " bytes, taken by " + (by.empty() ? "the system clipboard" : by));
+  else
+    Line("clipboard: not taken" + (by.empty() ? "" : " by " + by) + Error(put));
+}
+
+void Trace::NoSnippet() { Line("clipboard: no snippet made, left as it was"); }
+
+}  // namespace tagclip::driver

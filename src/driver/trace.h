@@ -1,0 +1,50 @@
+// The trace a user asks for with TAGCLIP_TRACE=1: where the settings file
+// was read and whether it was written, what became of each argument, and
+// which tool took the clipboard text; one line each on standard error
+// (portable).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/status.h"
+#include "imaging/picture_size.h"
+#include "platform/console.h"
+#include "settings/settings.h"
+
+namespace tagclip::driver {
+
+// Writes nothing unless the console says the user asked for it.
+class Trace {
+ public:
+  explicit Trace(platform::Console& console)
+      : console_(console), on_(console.Tracing()) {}
+
+  bool on() const { return on_; }
+
+  void SettingsFile(const settings::SettingsFileReport& report);
+  // An argument the existence test turned away: nothing found there, or no
+  // plain file.
+  void Missing(const std::string& path, const base::Status& status);
+  void NoPlainFile(const std::string& path, bool folder);
+  void NoKind(const std::string& path, const std::string& extension);
+  void TakenAsLink(const std::string& path);
+  // `opened` tells, for a picture measured 0 by 0, whether it could be
+  // opened.
+  void TakenAsPicture(const std::string& path, imaging::ImageSize size,
+                      const base::Status& opened);
+  void Clipboard(std::size_t snippets, std::size_t bytes,
+                 std::string_view taker, const base::Status& put);
+  void NoSnippet();
+
+ private:
+  void Line(std::string text);
+  // " (error N: the system's words)", or "" without a number.
+  std::string Error(const base::Status& status) const;
+
+  platform::Console& console_;
+  bool on_;
+};
+
+}  // namespace tagclip::driver

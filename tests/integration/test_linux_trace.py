@@ -1,0 +1,162 @@
+"""The Linux program's trace (TAGCLIP_TRACE=1): one line on standard error
+for the settings file, for each argument and for the clipboard, and nothing
+without it."""
+
+import errno
+import os
+import shutil
+import subprocess
+import unittest
+
+from clipboard_wait import clipboard_once_it_holds
+from harness import WESTERN, LinuxProgramTestCase, linux_env
+from pictures import copy_fixtures, fixtures
+
+
+HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
+IMG = '<p>\r\n<br><img src="pics/{}" width={} height={}>'
+
+
+def error(number):
+    return f"(error {number}: {os.strerror(number)})"
+
+
+class LinuxTraceTest(LinuxProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.config = self.dir / "config"
+        self.ini = self.config / "tagclip.ini"
+        # Every folder open to the unprivileged user of one case.
+        self.dir.chmod(0o755)
+
+    def run_tagclip(self, *args, trace="1", user=None, cwd=None, **env):
+        env = linux_env(self.xvfb.display, WESTERN,
+                        **{"XDG_CONFIG_HOME": str(self.config), **env})
+        if trace is not None:
+            env["TAGCLIP_TRACE"] = trace
+        command = [str(self.exe), *map(str, args)]
+        if user:
+            command = ["setpriv", f"--reuid={user}", "--regid=nogroup",
+                       "--clear-groups", *command]
+        r = subprocess.run(command, env=env, cwd=cwd or self.dir,
+                           capture_output=True, timeout=30)
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+        return r.stderr.decode().splitlines()
+
+    def settings_line(self, outcome, path=None):
+        return f'tagclip: settings file "{path or self.ini}": {outcome}'
+
+    def test_a_line_for_each_argument_in_order(self):
+        name, width, height, _ = next(f for f in fixtures()
+                                      if f[0].endswith(".png"))
+        copy_fixtures(self.dir / "pics", [name])
+        self.make("files/a.zip", b"12")
+        self.make("pics/broken.png", b"no picture")
+        self.make("pics/photo.webp")
+        self.make("files/README")
+        (self.dir / "files/folder.zip").mkdir()
+        os.mkfifo(self.dir / "files/pipe.zip")
+        cases = [
+            ("files/a.zip", "taken as href"),
+            (f"pics/{name}", f"taken as img, measured {width}x{height}"),
+            ("pics/broken.png", "taken as img, measured 0x0: no picture "
+             "header it can read (an unknown format, or damaged)"),
+            ("pics/photo.webp", 'skipped: no listed kind (extension ".webp" '
+             "is in neither Extention list)"),
+            ("files/README", "skipped: no listed kind (no extension)"),
+            ("files/missing.zip", f"skipped: missing {error(errno.ENOENT)}"),
+            ("files/a.zip/inside.zip",
+             f"skipped: missing {error(errno.ENOTDIR)}"),
+            ("files/folder.zip", "skipped: a folder"),
+            ("files/pipe.zip", "skipped: not a plain file"),
+        ]
+        lines = self.run_tagclip(*[path for path, _ in cases])
+        text = clipboard_once_it_holds(self.xvfb.display, (
+            HREF.format("files", "a.zip", "a.zip", "2") + "\r\n" +
+            IMG.format(name, width, height) + "\r\n" +
+            IMG.format("broken.png", 0, 0) + "\r\n").encode())
+        self.assertEqual(lines, [
+            self.settings_line("not there, defaults; written"),
+            *[f'tagclip: "{path}": {what}' for path, what in cases],
+            f"tagclip: clipboard: 3 snippets, {len(text)} bytes, taken by "
+            "xclip",
+        ])
+
+    def test_a_picture_that_cannot_be_opened_says_why(self):
+        # Read permission stops only a user without privileges.
+        locked = self.make("pics/locked.png", b"\x89PNG")
+        locked.chmod(0)
+        self.config.mkdir(mode=0o777)
+        lines = self.run_tagclip(locked, user="nobody")
+        self.assertEqual(lines[1], f'tagclip: "{locked}": taken as img, '
+                         f"measured 0x0: cannot be opened "
+                         f"{error(errno.EACCES)}")
+
+    def test_settings_file_read_written_or_not(self):
+        self.assertEqual(self.run_tagclip(), [
+            self.settings_line("not there, defaults; written"),
+            "tagclip: clipboard: no snippet made, left as it was"])
+        self.assertEqual(self.run_tagclip()[0], self.settings_line(
+            "read; left as it was (nothing to change)"))
+        self.ini.write_text("[href]\nExtention=.RAR;\n")
+        self.assertEqual(self.run_tagclip()[0],
+                         self.settings_line("read; written"))
+        # A configuration folder that is a file cannot hold the settings.
+        blocked = self.make("blocked", b"")
+        self.assertEqual(
+            self.run_tagclip(XDG_CONFIG_HOME=str(blocked))[0],
+            self.settings_line(
+                "not there, defaults; not written "
+                f"{error(errno.ENOTDIR)}", blocked / "tagclip.ini"))
+        beside = self.exe.parent / "tagclip.ini"
+        beside.write_bytes(b"")
+        self.assertEqual(self.run_tagclip()[0],
+                         self.settings_line("read; written", beside))
+
+    def test_which_clipboard_tool_took_the_text(self):
+        path = self.make("d/a.zip")
+        folder = self.dir / "tools"
+        folder.mkdir()
+        (folder / "xsel").symlink_to(shutil.which("xsel"))
+        cases = {
+            "xclip": ({}, "taken by xclip"),
+            "xsel": (dict(PATH=str(folder)), "taken by xsel"),
+        }
+        for name, (env, outcome) in cases.items():
+            with self.subTest(name):
+                line = self.run_tagclip(path, **env)[-1]
+                size = len(clipboard_once_it_holds(
+                    self.xvfb.display,
+                    (HREF.format("d", "a.zip", "a.zip", "1") +
+                     "\r\n").encode()))
+                self.assertEqual(
+                    line, f"tagclip: clipboard: 1 snippet, {size} bytes, "
+                    f"{outcome}")
+        # A stand-in wl-copy on Wayland, which takes whatever it is given.
+        wl_copy = folder / "wl-copy"
+        wl_copy.write_text("#!/bin/sh\ncat > /dev/null\n")
+        wl_copy.chmod(0o755)
+        self.assertEqual(
+            self.run_tagclip(path, WAYLAND_DISPLAY="wayland-0",
+                             PATH=f"{folder}:/usr/bin:/bin")[-1],
+            f"tagclip: clipboard: 1 snippet, {size} bytes, taken by wl-copy")
+        env = linux_env("", WESTERN, XDG_CONFIG_HOME=str(self.config),
+                        TAGCLIP_TRACE="1")
+        del env["DISPLAY"]
+        r = subprocess.run([str(self.exe), str(path)], env=env,
+                           capture_output=True, timeout=30)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode().splitlines()[-1],
+                         f"tagclip: clipboard: not taken {error(errno.ENXIO)}")
+
+    def test_silent_without_the_trace(self):
+        path = self.make("d/a.zip")
+        for trace in (None, "", "0"):
+            with self.subTest(trace=trace):
+                self.assertEqual(
+                    self.run_tagclip(path, self.dir / "missing.zip",
+                                     trace=trace), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
