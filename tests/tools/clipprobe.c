@@ -406,8 +406,13 @@ static int HoldThenSpawn(const char* ms, const char* line_file) {
     return 121;
   spawned_pid = pi.dwProcessId;
   int seen = 0;
-  while (!seen && WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT)
+  while (!seen && WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT) {
     EnumWindows(IsSpawnedWindow, (LPARAM)&seen);
+    /* Message-only windows are not among the top-level ones. */
+    for (HWND w = FindWindowExA(HWND_MESSAGE, NULL, NULL, NULL);
+         w != NULL && !seen; w = FindWindowExA(HWND_MESSAGE, w, NULL, NULL))
+      if (!IsSpawnedWindow(w, (LPARAM)&seen)) break;
+  }
   WaitForSingleObject(pi.hProcess, (DWORD)atol(ms));
   CloseClipboard();
   DestroyWindow(owner);

@@ -87,12 +87,16 @@ class PosixFiles final : public Files {
 
   base::Result<std::string> FullPath(const std::string& path) const override {
     if (path.starts_with('/')) return base::NormalisePath("/", path);
-    base::Result<std::string> folder = WorkingFolder();
-    if (!folder) return folder.status();
-    return base::NormalisePath(*folder, path);
+    // The run does not change its working folder: it is asked for once.
+    if (!working_folder_) working_folder_ = WorkingFolder();
+    if (!*working_folder_) return working_folder_->status();
+    return base::NormalisePath(**working_folder_, path);
   }
 
   std::string_view PathSeparators() const override { return "/"; }
+
+ private:
+  mutable std::optional<base::Result<std::string>> working_folder_;
 };
 
 }  // namespace

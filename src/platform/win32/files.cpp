@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
@@ -28,36 +30,44 @@ class Handle {
 
 class Win32ReadableFile final : public ReadableFile {
  public:
-  Win32ReadableFile(HANDLE handle, std::uint64_t size)
-      : handle_(handle), size_(size) {}
+  explicit Win32ReadableFile(HANDLE handle) : handle_(handle) {}
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer,
                      std::size_t n) override {
+    // Reads from the handle's own position, moved only when the reader
+    // jumps: under Wine a read with an offset of its own (an OVERLAPPED
+    // record) costs a round trip more, and most pictures are read from
+    // their start in one piece.
+    if (offset != position_) {
+      LARGE_INTEGER to;
+      to.QuadPart = static_cast<LONGLONG>(offset);
+      if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+          !::SetFilePointerEx(handle_.get(), to, nullptr, FILE_BEGIN))
+        return 0;
+      position_ = offset;
+    }
     std::size_t done = 0;
     while (done < n) {
-      // On a handle opened without FILE_FLAG_OVERLAPPED the offset in the
-      // OVERLAPPED record makes a plain synchronous read at that place.
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>(offset + done);
-      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
       DWORD want = static_cast<DWORD>(n - done);
       DWORD got = 0;
       // A failed read ends the picture's header early, which the reader
       // takes for a damaged picture.
       if (!win32::System().ReadFile(handle_.get(),
                                     static_cast<char*>(buffer) + done, want,
-                                    &got, &at) ||
+                                    &got, nullptr) ||
           got == 0)
         break;
       done += got;
+      position_ += got;
     }
     return done;
   }
-  std::optional<std::uint64_t> Size() const override { return size_; }
+  // Not asked of the system: the reads tell where the file ends.
+  std::optional<std::uint64_t> Size() const override { return std::nullopt; }
 
  private:
   Handle handle_;
-  std::uint64_t size_;
+  std::uint64_t position_ = 0;  // where the handle's next read begins
 };
 
 // Whether `path` is a pattern: a "*" or "?" after the four bytes \\?\ that
@@ -100,14 +110,10 @@ class Win32Files final : public Files {
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle.get() == INVALID_HANDLE_VALUE) return win32::LastError();
-    LARGE_INTEGER size;
-    // A device or pipe opened by name is no picture.
+    // A device or pipe opened by name is no picture: reading it could wait.
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
       return base::Status::Failed(ERROR_BAD_FILE_TYPE);
-    if (!::GetFileSizeEx(handle.get(), &size)) return win32::LastError();
-    if (size.QuadPart < 0) return base::Status::Failed(ERROR_BAD_LENGTH);
-    auto file = std::make_unique<Win32ReadableFile>(
-        handle.get(), static_cast<std::uint64_t>(size.QuadPart));
+    auto file = std::make_unique<Win32ReadableFile>(handle.get());
     handle.release();
     return std::unique_ptr<ReadableFile>(std::move(file));
   }
