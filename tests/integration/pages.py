@@ -2,16 +2,12 @@
 templates that use the URL and HTML forms, the page made of a run's snippets
 and what headless Chromium makes of it."""
 
-import html
-import json
 import os
 import re
-import shutil
-import subprocess
-import tempfile
 import urllib.parse
 from pathlib import Path
 
+from browser import load  # the page tests load their pages through it
 from pictures import FIXTURES
 
 # Every picture is png-rgb.png, 45 by 27 pixels, with bytes after its end
@@ -133,35 +129,6 @@ def write_page(path, snippets, charset):
     charset the program wrote them in."""
     path.write_bytes(b"<!doctype html><meta charset=" + charset.encode() +
                      b"><body>\r\n" + snippets + PAGE_SCRIPT.encode())
-
-
-def chromium():
-    for name in ("chromium", "chromium-browser"):
-        if path := shutil.which(name):
-            return path
-    raise AssertionError("chromium is needed (scripts/deps test)")
-
-
-def load(page):
-    """The rows the page's script writes, from the page's DOM."""
-    profile = tempfile.mkdtemp(prefix="tagclip-chromium-")
-    try:
-        args = [chromium(), "--headless", "--disable-gpu", "--no-first-run",
-                "--disable-background-networking",
-                "--disable-component-update", "--disable-sync",
-                "--allow-file-access-from-files",
-                f"--user-data-dir={profile}", "--virtual-time-budget=10000",
-                "--dump-dom", page.as_uri()]
-        if os.geteuid() == 0:
-            args.insert(1, "--no-sandbox")  # refused to root otherwise
-        r = subprocess.run(args, capture_output=True, timeout=120,
-                           env={**os.environ, "HOME": profile})
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-    found = re.search(rb'<pre id="result">(.*?)</pre>', r.stdout, re.S)
-    if not found:
-        raise AssertionError(r.stderr.decode(errors="replace")[-2000:])
-    return json.loads(html.unescape(found[1].decode()))
 
 
 def file_of(url):

@@ -2,17 +2,13 @@
 a picture after another, and the snippets in a real browser beside the
 pictures, whose sizes must be those the browser shows."""
 
-import html
-import json
-import os
-import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 
 from harness import (WESTERN, LinuxProgramTestCase, ProgramTestCase, Xvfb,
                      linux_env, xclip_read_new)
+from browser import load
 from pictures import SETTINGS, copy_fixtures, fixtures, sizes
 
 
@@ -49,13 +45,6 @@ class LinuxImagingTest(LinuxProgramTestCase):
                                ("Pics/webp.jpg", 50, 30)])
 
 
-def chromium():
-    for name in ("chromium", "chromium-browser"):
-        if path := shutil.which(name):
-            return path
-    return None
-
-
 # Writes, once every picture has loaded or failed, one line per image: its
 # width and height attributes and the size the browser shows it at.
 PAGE_SCRIPT = """
@@ -81,8 +70,6 @@ class BrowserTest(ProgramTestCase):
     program_name = "tagclip"
 
     def test_browser_shows_every_picture_at_its_tag_size(self):
-        browser = chromium()
-        self.assertIsNotNone(browser, "chromium is needed (scripts/deps test)")
         page_folder = self.dir / "page-folder"
         shown = [r for r in fixtures() if r[3]]
         paths = copy_fixtures(page_folder / "Pics", [r[0] for r in shown])
@@ -93,7 +80,7 @@ class BrowserTest(ProgramTestCase):
                 renamed = path.with_name(path.stem + "-named.png")
                 shutil.copy(path, renamed)
                 paths.append(renamed)
-        rows = self.show(browser, page_folder, paths)
+        rows = self.show(page_folder, paths)
         for row in rows:
             with self.subTest(src=row["src"]):
                 self.assertTrue(row["loaded"], row)
@@ -104,19 +91,17 @@ class BrowserTest(ProgramTestCase):
     def test_browser_shows_no_area_for_fixtures_marked_not_shown(self):
         # Formats browsers do not decode, and SVG documents they show
         # without an area or not at all (the program gives those 0 and 0).
-        browser = chromium()
-        self.assertIsNotNone(browser, "chromium is needed (scripts/deps test)")
         page_folder = self.dir / "page-folder"
         hidden = [r for r in fixtures() if not r[3]]
         self.assertTrue(any(r[0].endswith(".svg") for r in hidden))
         paths = copy_fixtures(page_folder / "Pics", [r[0] for r in hidden])
-        rows = self.show(browser, page_folder, paths)
+        rows = self.show(page_folder, paths)
         for row in rows:
             with self.subTest(src=row["src"]):
                 self.assertEqual(row["naturalWidth"] * row["naturalHeight"], 0,
                                  row)
 
-    def show(self, browser, page_folder, paths):
+    def show(self, page_folder, paths):
         """The rows of a page of the program's snippets for `paths`, which
         sits beside their folder."""
         (self.exe.parent / "tagclip.ini").write_bytes(SETTINGS)
@@ -131,30 +116,9 @@ class BrowserTest(ProgramTestCase):
         page = page_folder / "page.html"
         page.write_bytes(b"<!doctype html><meta charset=utf-8><body>\r\n" +
                          snippets + PAGE_SCRIPT.encode())
-        rows = self.load(browser, page)
+        rows = load(page)
         self.assertEqual(len(rows), len(paths))
         return rows
-
-    def load(self, browser, page):
-        """The rows the page's script writes, from the page's DOM."""
-        profile = tempfile.mkdtemp(prefix="tagclip-chromium-")
-        try:
-            args = [browser, "--headless", "--disable-gpu", "--no-first-run",
-                    "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync",
-                    "--allow-file-access-from-files",
-                    f"--user-data-dir={profile}",
-                    "--virtual-time-budget=10000", "--dump-dom",
-                    page.as_uri()]
-            if os.geteuid() == 0:
-                args.insert(1, "--no-sandbox")  # refused to root otherwise
-            r = subprocess.run(args, capture_output=True, timeout=120,
-                               env={**os.environ, "HOME": profile})
-        finally:
-            shutil.rmtree(profile, ignore_errors=True)
-        found = re.search(rb'<pre id="result">(.*?)</pre>', r.stdout, re.S)
-        self.assertIsNotNone(found, r.stderr.decode(errors="replace")[-2000:])
-        return json.loads(html.unescape(found[1].decode()))
 
 
 if __name__ == "__main__":
