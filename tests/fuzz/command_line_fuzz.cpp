@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "base/command_line_rule.h"
+#include "fuzz/check.h"
 #include "text/ansi.h"
 
 namespace {
 
 using tagclip::text::CodePage;
-
-// Ends the run, naming the rule that failed.
-#define CHECK(ok)                                                   \
-  do {                                                              \
-    if (!(ok)) {                                                    \
-      std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #ok); \
-      std::abort();                                                 \
-    }                                                               \
-  } while (0)
 
 bool IsBlank(unsigned char c) { return c <= 0x20; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/profile_text.h"
+#include "fuzz/check.h"
 #include "text/ansi.h"
 
 namespace {
@@ -17,15 +18,6 @@ using tagclip::base::ProfileText;
 using tagclip::text::CodePage;
 
 constexpr std::string_view kBlanks = "\t\n\v\f\r\x1A ";
-
-// Ends the run, naming the rule that failed.
-#define CHECK(ok)                                                   \
-  do {                                                              \
-    if (!(ok)) {                                                    \
-      std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #ok); \
-      std::abort();                                                 \
-    }                                                               \
-  } while (0)
 
 struct Line {
   std::string_view content, end;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "snippet/file_facts.h"
 #include "snippet/page_text.h"
 #include "snippet/template.h"
@@ -18,15 +19,6 @@
 namespace {
 
 using namespace tagclip;
-
-// Ends the run, naming the rule that failed.
-#define CHECK(ok)                                                   \
-  do {                                                              \
-    if (!(ok)) {                                                    \
-      std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #ok); \
-      std::abort();                                                 \
-    }                                                               \
-  } while (0)
 
 void CheckSizeText(std::uint64_t size, std::string_view separator,
                    const std::string& got) {

@@ -381,29 +381,49 @@ static BOOL CALLBACK IsSpawnedWindow(HWND w, LPARAM seen) {
   return FALSE;
 }
 
-/* Holds the clipboard open, runs the command line held in `line_file`, and
-   once that program has made a window (the one it opens the clipboard
-   with) holds on for `ms` milliseconds more, or until it ends; gives its
-   exit code. */
-static int HoldThenSpawn(const char* ms, const char* line_file) {
+/* Starts the command line held in `line_file` (raw ANSI bytes) with
+   CreateProcessA, passing the standard handles on; 0 once started, 120 when
+   the file cannot be read, 121 when the program cannot be started. */
+static int StartLine(const char* line_file, PROCESS_INFORMATION* pi) {
   FILE* f = fopen(line_file, "rb");
   if (!f) return 120;
   static char line[32768];
   size_t n = fread(line, 1, sizeof line - 1, f);
   fclose(f);
   line[n] = 0;
-  HWND owner = MakeWindow();
-  if (!OpenWithRetry(owner)) return 123;
   STARTUPINFOA si;
-  PROCESS_INFORMATION pi;
   memset(&si, 0, sizeof si);
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
+  if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, pi))
     return 121;
+  return 0;
+}
+
+/* Waits for a started program and gives its exit code (122 when there is
+   none to be had). */
+static int WaitForExit(PROCESS_INFORMATION* pi) {
+  WaitForSingleObject(pi->hProcess, INFINITE);
+  DWORD code = 122;
+  GetExitCodeProcess(pi->hProcess, &code);
+  CloseHandle(pi->hThread);
+  CloseHandle(pi->hProcess);
+  return (int)code;
+}
+
+/* Holds the clipboard open, runs the command line held in `line_file`, and
+   once that program has made a window (the one it opens the clipboard
+   with) holds on for `ms` milliseconds more, or until it ends; gives its
+   exit code. */
+static int HoldThenSpawn(const char* ms, const char* line_file) {
+  HWND owner = MakeWindow();
+  if (!OpenWithRetry(owner)) return 123;
+  PROCESS_INFORMATION pi;
+  int failed = StartLine(line_file, &pi);
+  if (failed) return failed;
   spawned_pid = pi.dwProcessId;
   int seen = 0;
   while (!seen && WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT) {
@@ -416,39 +436,16 @@ static int HoldThenSpawn(const char* ms, const char* line_file) {
   WaitForSingleObject(pi.hProcess, (DWORD)atol(ms));
   CloseClipboard();
   DestroyWindow(owner);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 122;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return (int)code;
+  return WaitForExit(&pi);
 }
 
 /* Runs the command line held in `line_file` (raw ANSI bytes) with
    CreateProcessA, passing the standard handles on; gives its exit code. */
 static int Spawn(const char* line_file) {
-  FILE* f = fopen(line_file, "rb");
-  if (!f) return 120;
-  static char line[32768];
-  size_t n = fread(line, 1, sizeof line - 1, f);
-  fclose(f);
-  line[n] = 0;
-  STARTUPINFOA si;
   PROCESS_INFORMATION pi;
-  memset(&si, 0, sizeof si);
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
-    return 121;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 122;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return (int)code;
+  int failed = StartLine(line_file, &pi);
+  if (failed) return failed;
+  return WaitForExit(&pi);
 }
 
 int main(int argc, char** argv) {
