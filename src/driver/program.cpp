@@ -24,8 +24,9 @@ int RunProgram(int argc, char** argv) {
     std::unique_ptr<Files> files = MakeFiles();
     std::unique_ptr<Clipboard> clipboard = MakeClipboard();
     std::unique_ptr<Profiles> profiles = MakeProfiles(*locale);
-    Platform platform{*command_line, *files,   *locale,  *clipboard,
-                      *console,      *process, *profiles};
+    std::unique_ptr<Workers> workers = MakeWorkers();
+    Platform platform{*command_line, *files,   *locale,   *clipboard,
+                      *console,      *process, *profiles, *workers};
     return Run(platform);
   } catch (...) {
     return ReportFailure(console.get(), process.get(),

@@ -2,6 +2,8 @@
 // (portable).
 #include "driver/run.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -18,6 +20,98 @@
 namespace tagclip::driver {
 namespace {
 
+// What the run learns of one argument from the file system, before its
+// snippet is made.
+struct Examined {
+  base::Result<platform::FileStatus> status = base::Status::Failed(0);
+  // For a plain file: its full path, extension and kind.
+  std::string full;
+  std::string extension;
+  snippet::FileKind kind = snippet::FileKind::kNone;
+  // For a picture: its size.
+  imaging::ImageSize size;
+  // What stopped the examination (memory ran out), raised in its turn.
+  std::exception_ptr failure;
+
+  bool GivesSnippet() const {
+    return !failure && status && status->is_regular_file &&
+           kind != snippet::FileKind::kNone;
+  }
+};
+
+// The file system's part of the work on each argument, which may be done for
+// several arguments at once on threads of their own: it only reads the
+// settings and asks the platform's files and code page.
+class Examiner {
+ public:
+  Examiner(const platform::Platform& platform,
+           const settings::Settings& settings,
+           const snippet::PathRules& path_rules)
+      : platform_(platform), settings_(settings), path_rules_(path_rules) {}
+
+  void Examine(const std::string& path, Examined& out) const noexcept {
+    try {
+      out.status = platform_.files.Stat(path);
+      if (!out.status || !out.status->is_regular_file) return;
+      // The facts come from the full path, so that a relative or untidy
+      // argument shows the folders it lies in.
+      out.full = platform_.files.FullPath(path).value_or(path);
+      out.extension = snippet::PathExtension(out.full, path_rules_);
+      out.kind = snippet::FindKind(out.extension, settings_.href_extensions,
+                                   settings_.img_extensions,
+                                   platform_.locale.CodePage());
+      if (out.kind == snippet::FileKind::kImg)
+        out.size =
+            imaging::MeasureImage(path, platform_.files, out.status->size);
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+  }
+
+ private:
+  const platform::Platform& platform_;
+  const settings::Settings& settings_;
+  const snippet::PathRules& path_rules_;
+};
+
+// Arguments examined one by one before the others are shared out: the
+// clipboard is made ready at the first that gives a snippet, while no other
+// thread runs, and its tool starts meanwhile.
+constexpr std::size_t kExaminedAloneAtMost = 8;
+// Arguments that make another thread worth its start.
+constexpr std::size_t kArgumentsPerThread = 8;
+
+// Examines every argument, in order, except that from `next` on several
+// threads may share the work. Returns whether the clipboard was made ready.
+bool ExamineAll(platform::Platform& platform, const Examiner& examiner,
+                const std::vector<std::string>& arguments,
+                std::vector<Examined>& examined) {
+  std::size_t next = 0;
+  bool prepared = false;
+  while (next < arguments.size() && next < kExaminedAloneAtMost) {
+    examiner.Examine(arguments[next], examined[next]);
+    if (examined[next++].GivesSnippet()) {
+      platform.clipboard.Prepare();
+      prepared = true;
+      break;
+    }
+  }
+  const std::size_t rest = arguments.size() - next;
+  const std::size_t threads = std::min<std::size_t>(
+      platform.workers.Count(), 1 + rest / kArgumentsPerThread);
+  std::atomic<std::size_t> claimed{next};
+  auto share = [&] {
+    for (std::size_t i; (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
+                        arguments.size();)
+      examiner.Examine(arguments[i], examined[i]);
+  };
+  if (threads > 1)
+    platform.workers.Run(static_cast<unsigned>(threads), share);
+  else
+    share();
+  return prepared;
+}
+
 std::vector<std::string> MakeSnippets(platform::Platform& platform,
                                       const settings::Settings& settings,
                                       Trace& trace) {
@@ -31,50 +125,53 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const snippet::Template href_template(settings.href_template, template_rules);
   const snippet::Template img_template(settings.img_template, template_rules);
 
-  std::vector<std::string> snippets;
-  for (const std::string& path : platform.command_line.Arguments()) {
-    base::Result<platform::FileStatus> status = platform.files.Stat(path);
-    if (!status) {
-      trace.Missing(path, status.status());
-      continue;
-    }
-    if (!status->is_regular_file) {
-      trace.NoPlainFile(path, status->is_folder);
-      continue;
-    }
+  const std::vector<std::string> arguments = platform.command_line.Arguments();
+  std::vector<Examined> examined(arguments.size());
+  bool prepared = ExamineAll(platform, Examiner(platform, settings, path_rules),
+                             arguments, examined);
 
-    // The facts come from the full path, so that a relative or untidy
-    // argument shows the folders it lies in.
-    const std::string full = platform.files.FullPath(path).value_or(path);
+  // The snippets in the arguments' order, with what went wrong in its turn.
+  std::vector<std::string> snippets;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& path = arguments[i];
+    Examined& file = examined[i];
+    if (file.failure) std::rethrow_exception(file.failure);
+    if (!file.status) {
+      trace.Missing(path, file.status.status());
+      continue;
+    }
+    if (!file.status->is_regular_file) {
+      trace.NoPlainFile(path, file.status->is_folder);
+      continue;
+    }
     snippet::FileFacts facts = snippet::TakeFileFacts(
-        full, status->size, path_rules, locale.GroupSeparator());
+        file.full, file.status->size, path_rules, locale.GroupSeparator());
     const snippet::Template* chosen = nullptr;
-    const std::string extension = snippet::PathExtension(full, path_rules);
-    switch (snippet::FindKind(extension, settings.href_extensions,
-                              settings.img_extensions, locale.CodePage())) {
+    switch (file.kind) {
       case snippet::FileKind::kHref:
         chosen = &href_template;
         trace.TakenAsLink(path);
         break;
-      case snippet::FileKind::kImg: {
+      case snippet::FileKind::kImg:
         chosen = &img_template;
-        imaging::ImageSize size = imaging::MeasureImage(path, platform);
-        facts.width = size.width;
-        facts.height = size.height;
+        facts.width = file.size.width;
+        facts.height = file.size.height;
         // Why a picture gave 0 by 0 is asked again only for the trace.
         if (trace.on())
           trace.TakenAsPicture(
-              path, size,
-              size.width == 0 && size.height == 0
+              path, file.size,
+              file.size.width == 0 && file.size.height == 0
                   ? platform.files.OpenForReading(path).status()
                   : base::Status());
         break;
-      }
       case snippet::FileKind::kNone:
-        trace.NoKind(path, extension);
+        trace.NoKind(path, file.extension);
         continue;
     }
-    if (snippets.empty()) platform.clipboard.Prepare();
+    if (!prepared) {
+      platform.clipboard.Prepare();
+      prepared = true;
+    }
     snippets.push_back(chosen->Expand(facts));
   }
   return snippets;

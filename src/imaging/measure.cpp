@@ -4,21 +4,39 @@
 #include <new>
 
 namespace tagclip::imaging {
+namespace {
 
-ImageSize MeasureImage(const std::string& path, const platform::Files& files) {
+// A file whose length is taken from the existence test when the system's
+// read gives none.
+class SizedFile final : public platform::ReadableFile {
+ public:
+  SizedFile(platform::ReadableFile& file, std::optional<std::uint64_t> size)
+      : file_(file), size_(file.Size() ? file.Size() : size) {}
+  std::size_t ReadAt(std::uint64_t offset, void* buffer,
+                     std::size_t n) override {
+    return file_.ReadAt(offset, buffer, n);
+  }
+  std::optional<std::uint64_t> Size() const override { return size_; }
+
+ private:
+  platform::ReadableFile& file_;
+  std::optional<std::uint64_t> size_;
+};
+
+}  // namespace
+
+ImageSize MeasureImage(const std::string& path, const platform::Files& files,
+                       std::optional<std::uint64_t> known_size) {
   try {
     auto file = files.OpenForReading(path);
     // A file that cannot be opened is measured as no picture.
     if (!file) return {};
-    return ReadPictureSize(**file, PictureNameOf(path));
+    SizedFile sized(**file, known_size);
+    return ReadPictureSize(sized, PictureNameOf(path));
   } catch (const std::bad_alloc&) {
     // A picture that cannot be measured only gives 0 and 0.
     return {};
   }
-}
-
-ImageSize MeasureImage(const std::string& path, platform::Platform& platform) {
-  return MeasureImage(path, platform.files);
 }
 
 }  // namespace tagclip::imaging

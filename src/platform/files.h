@@ -35,6 +35,8 @@ class ReadableFile {
   virtual std::optional<std::uint64_t> Size() const = 0;
 };
 
+// Its calls may come from several threads at once; a ReadableFile is used
+// by one thread at a time.
 class Files {
  public:
   virtual ~Files() = default;

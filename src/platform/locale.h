@@ -10,6 +10,7 @@
 
 namespace tagclip::platform {
 
+// Fixed at start-up: its calls may come from several threads at once.
 class Locale {
  public:
   virtual ~Locale() = default;

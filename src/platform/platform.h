@@ -9,6 +9,7 @@
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/workers.h"
 
 namespace tagclip::platform {
 
@@ -20,6 +21,7 @@ struct Platform {
   Console& console;
   const Process& process;
   Profiles& profiles;
+  Workers& workers;
 };
 
 }  // namespace tagclip::platform

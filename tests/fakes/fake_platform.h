@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ class FakeCommandLine final : public platform::CommandLine {
 class FakeFiles final : public platform::Files {
  public:
   std::map<std::string, platform::FileStatus> entries;
+  // The paths asked for, in the order asked; may be asked from threads.
   mutable std::vector<std::string> asked;
+  mutable std::mutex asking;
 
   void AddFile(const std::string& path, std::uint64_t size) {
     entries[path] = {true, size};
@@ -37,7 +40,10 @@ class FakeFiles final : public platform::Files {
   // The error numbers are POSIX's (ENOENT).
   base::Result<platform::FileStatus> Stat(
       const std::string& path) const override {
-    asked.push_back(path);
+    {
+      std::lock_guard<std::mutex> lock(asking);
+      asked.push_back(path);
+    }
     auto it = entries.find(path);
     if (it == entries.end()) return base::Status::Failed(2);
     return it->second;
@@ -175,8 +181,9 @@ struct FakePlatform {
   FakeConsole console;
   FakeProcess process;
   FakeProfiles profiles{locale.code_page};
-  platform::Platform platform{command_line, files,   locale,  clipboard,
-                              console,      process, profiles};
+  platform::Workers workers;  // the caller's thread alone
+  platform::Platform platform{command_line, files,   locale,   clipboard,
+                              console,      process, profiles, workers};
 };
 
 }  // namespace tagclip::fakes

@@ -2,6 +2,9 @@
 each program's driver test class; the harness's class gives the program
 (run_program, read_clipboard, write_clipboard, ja_bytes)."""
 
+import struct
+import zlib
+
 from harness import JA, WESTERN
 
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
@@ -10,6 +13,16 @@ IMG = '<p>\r\n<br><img src="{}/{}" width={} height={}>'
 
 def href(dir1, name, size):
     return HREF.format(dir1, name, name, size)
+
+
+def png(width, height):
+    """A PNG's signature, header chunk and end: all a size reader needs."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0,
+                                       0)) + chunk(b"IEND", b""))
 
 
 class SnippetBehaviours:
@@ -39,6 +52,24 @@ class SnippetBehaviours:
                 self.assertEqual(self.read_clipboard(lang=lang),
                                  f"{snippet}\r\n{img}\r\n{snippet}\r\n"
                                  .encode())
+
+    def test_many_files_each_in_its_place(self):
+        # Enough files for the run to share them out among threads.
+        args, expected = [], []
+        for i in range(1, 201):
+            if i % 4 == 0:
+                args.append(self.make(f"Data/Docs/f{i}.zip", b"z" * i))
+                expected.append(href("Docs", f"f{i}.zip", i))
+            elif i % 4 == 1:
+                args.append(self.make(f"Pics/p{i}.png", png(i, i + 1)))
+                expected.append(IMG.format("Pics", f"p{i}.png", i, i + 1))
+            elif i % 4 == 2:
+                args.append(self.dir / f"missing{i}.zip")
+            else:
+                args.append(self.make(f"Data/n{i}.txt"))
+        self.run_ok(*args)
+        self.assertEqual(self.read_clipboard(),
+                         "".join(s + "\r\n" for s in expected).encode())
 
     def test_a_run_without_snippets_leaves_the_clipboard_alone(self):
         self.write_clipboard(b"before")

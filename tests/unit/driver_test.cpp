@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <thread>
+
 #include "driver/clipboard_output.h"
 #include "driver/run.h"
 #include "fakes/fake_platform.h"
@@ -92,6 +96,115 @@ TEST_F(DriverTest, ExhaustedMemoryIsReported) {
               ::testing::StartsWith("Exception EOutOfMemory in module "));
 }
 
+// Runs the work on real threads of its own, the caller's too, and counts
+// the threads it was asked for.
+class ThreadWorkers final : public platform::Workers {
+ public:
+  unsigned Count() const override { return 4; }
+  void Run(unsigned threads, const std::function<void()>& work) override {
+    asked_for = threads;
+    std::vector<std::thread> started;
+    for (unsigned i = 1; i < threads; ++i) started.emplace_back(work);
+    work();
+    for (std::thread& t : started) t.join();
+  }
+  unsigned asked_for = 0;
+};
+
+// A PNG's signature, header chunk and the start of its picture data: all
+// the reader asks for.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png += static_cast<char>((v >> shift) & 0xFF);
+  return png + std::string("\x08\x02\0\0\0\0\0\0\0", 9) +
+         std::string("\0\0\0\0IDAT", 8);
+}
+
+TEST_F(DriverTest, ManyArgumentsSharedOutAmongThreadsKeepTheirOrder) {
+  ThreadWorkers workers;
+  platform::Platform platform = fake.platform;
+  platform::Platform threaded{platform.command_line, platform.files,
+                              platform.locale,       platform.clipboard,
+                              platform.console,      platform.process,
+                              platform.profiles,     workers};
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 5) {
+      case 0:  // a link, its size its number
+        fake.files.AddFile("D:\\Data\\Docs\\f" + n + ".zip", i);
+        fake.command_line.arguments.push_back("D:\\Data\\Docs\\f" + n + ".zip");
+        expected += "<p><a target=\"download\" href=\"Docs/f" + n + ".zip\">f" +
+                    n + ".zip(" + n + "bytes)</a>\r\n";
+        break;
+      case 1:  // a picture, its number its width
+        fake.files.AddFileWithContent("D:\\Pics\\p" + n + ".png",
+                                      PngHeader(i, i + 1));
+        fake.command_line.arguments.push_back("D:\\Pics\\p" + n + ".png");
+        expected += "<p>\r\n<br><img src=\"Pics/p" + n + ".png\" width=" + n +
+                    " height=" + std::to_string(i + 1) + ">\r\n";
+        break;
+      case 2:
+        fake.command_line.arguments.push_back("D:\\missing" + n + ".zip");
+        break;
+      case 3:
+        fake.command_line.arguments.push_back("D:\\Data\\notes.txt");
+        break;
+      case 4:
+        fake.command_line.arguments.push_back("D:\\Data\\Docs");
+        break;
+    }
+  }
+  EXPECT_EQ(driver::Run(threaded), 0);
+  EXPECT_GT(workers.asked_for, 1u);
+  EXPECT_EQ(fake.clipboard.text, expected);
+  EXPECT_EQ(fake.clipboard.calls, 1);
+  EXPECT_EQ(fake.clipboard.prepared, 1);
+  EXPECT_TRUE(fake.console.writes.empty());
+}
+
+// Refuses memory for one path alone.
+class OneFailingFile final : public platform::Files {
+ public:
+  explicit OneFailingFile(const platform::Files& files) : files_(files) {}
+  base::Result<platform::FileStatus> Stat(
+      const std::string& path) const override {
+    if (path == "D:\\bad.zip") throw std::bad_alloc();
+    return files_.Stat(path);
+  }
+  base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
+      const std::string& path) const override {
+    return files_.OpenForReading(path);
+  }
+  base::Result<std::string> FullPath(const std::string& path) const override {
+    return files_.FullPath(path);
+  }
+  std::string_view PathSeparators() const override { return "\\:"; }
+
+ private:
+  const platform::Files& files_;
+};
+
+TEST_F(DriverTest, AFailureOnAnotherThreadIsReportedInItsTurn) {
+  ThreadWorkers workers;
+  OneFailingFile files(fake.files);
+  platform::Platform threaded{fake.command_line, files,        fake.locale,
+                              fake.clipboard,    fake.console, fake.process,
+                              fake.profiles,     workers};
+  std::vector<std::string> arguments(200, "D:\\Data\\Docs\\report.zip");
+  arguments[150] = "D:\\bad.zip";
+  fake.command_line.arguments = arguments;
+  EXPECT_EQ(driver::Run(threaded), 1);
+  EXPECT_GT(workers.asked_for, 1u);
+  EXPECT_EQ(fake.clipboard.text, "before");
+  EXPECT_EQ(fake.clipboard.calls, 0);
+  ASSERT_EQ(fake.console.writes.size(), 2u);
+  EXPECT_THAT(fake.console.writes[0],
+              ::testing::StartsWith("Exception EOutOfMemory in module "));
+}
+
 // A file system that fails in a way the program never raises itself.
 template <typename Thrown>
 class ThrowingFiles final : public platform::Files {
@@ -119,7 +232,7 @@ std::vector<std::string> ReportOf(Thrown thrown) {
   ThrowingFiles<Thrown> files(thrown);
   platform::Platform platform{fake.command_line, files,        fake.locale,
                               fake.clipboard,    fake.console, fake.process,
-                              fake.profiles};
+                              fake.profiles,     fake.workers};
   fake.command_line.arguments = {"D:\\a.zip"};
   EXPECT_EQ(driver::Run(platform), 1);
   EXPECT_EQ(fake.clipboard.text, "before");

@@ -318,7 +318,7 @@ TEST_F(PosixProfileTest, TheRunGoesOnWithTheOldSettings) {
   fake.command_line.arguments = {"D:\\d\\a.zip"};
   Platform platform{fake.command_line, fake.files,   fake.locale,
                     fake.clipboard,    fake.console, fake.process,
-                    *profiles_};
+                    *profiles_,        fake.workers};
   const std::string old = "[href]\nExtention=.ZIP;\nTemplate=<#NAME#>\n";
   for (const Fault& fault : std::vector<Fault>{{"create", 1, ENOSPC, true},
                                                {"write", 1, EIO, true},

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "base/full_path.h"
 #include "platform/posix/syscall.h"
@@ -87,8 +88,10 @@ class PosixFiles final : public Files {
 
   base::Result<std::string> FullPath(const std::string& path) const override {
     if (path.starts_with('/')) return base::NormalisePath("/", path);
-    // The run does not change its working folder: it is asked for once.
-    if (!working_folder_) working_folder_ = WorkingFolder();
+    // The run does not change its working folder: it is asked for once,
+    // whichever thread asks first.
+    std::call_once(working_folder_once_,
+                   [this] { working_folder_ = WorkingFolder(); });
     if (!*working_folder_) return working_folder_->status();
     return base::NormalisePath(**working_folder_, path);
   }
@@ -96,6 +99,7 @@ class PosixFiles final : public Files {
   std::string_view PathSeparators() const override { return "/"; }
 
  private:
+  mutable std::once_flag working_folder_once_;
   mutable std::optional<base::Result<std::string>> working_folder_;
 };
 

@@ -1,0 +1,71 @@
+// Threads for the run's file work, from CreateThread (Win32).
+#include "platform/workers.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tagclip::platform {
+namespace {
+
+// Two threads at most: under Wine every file call is a round trip to its one
+// server process, and a third thread only queues there.
+constexpr unsigned kMaxThreads = 2;
+
+DWORD WINAPI RunWork(void* work) {
+  (*static_cast<const std::function<void()>*>(work))();
+  return 0;
+}
+
+// A thread handle that is closed on every path.
+class ThreadHandle {
+ public:
+  explicit ThreadHandle(HANDLE handle) : handle_(handle) {}
+  ThreadHandle(ThreadHandle&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = nullptr;
+  }
+  ThreadHandle(const ThreadHandle&) = delete;
+  ThreadHandle& operator=(const ThreadHandle&) = delete;
+  ~ThreadHandle() {
+    if (handle_ != nullptr) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32Workers final : public Workers {
+ public:
+  unsigned Count() const override {
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    return std::clamp<unsigned>(info.dwNumberOfProcessors, 1, kMaxThreads);
+  }
+
+  void Run(unsigned threads, const std::function<void()>& work) override {
+    std::vector<ThreadHandle> started;
+    started.reserve(threads > 1 ? threads - 1 : 0);
+    for (unsigned i = 1; i < threads; ++i) {
+      // The work needs little stack: a small reserve keeps the memory low.
+      HANDLE thread =
+          ::CreateThread(nullptr, 256 * 1024, RunWork,
+                         const_cast<std::function<void()>*>(&work),
+                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+      if (thread == nullptr) break;
+      started.emplace_back(thread);
+    }
+    work();
+    for (const ThreadHandle& thread : started)
+      ::WaitForSingleObject(thread.get(), INFINITE);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Workers> MakeWorkers() {
+  return std::make_unique<Win32Workers>();
+}
+
+}  // namespace tagclip::platform

@@ -1,0 +1,30 @@
+// Threads that share out the run's file work (interface; one implementation
+// per OS).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace tagclip::platform {
+
+// This base runs everything on the caller's thread alone; the backends start
+// threads of their own.
+class Workers {
+ public:
+  virtual ~Workers() = default;
+  // How many threads, the caller's included, are worth running at once on
+  // file work; 1 runs it on the caller's thread alone.
+  virtual unsigned Count() const { return 1; }
+  // Runs `work` on up to `threads - 1` new threads and on the caller's own,
+  // and returns when every one of them has returned. A thread the system
+  // refuses is done without, so `work` must take its share from a common
+  // pool; `work` must not throw.
+  virtual void Run(unsigned threads, const std::function<void()>& work) {
+    (void)threads;
+    work();
+  }
+};
+
+std::unique_ptr<Workers> MakeWorkers();
+
+}  // namespace tagclip::platform
