@@ -12,7 +12,7 @@ configure_file(${tagclip_resources}/version.h.in
                ${CMAKE_BINARY_DIR}/resources/tagclip_version.h @ONLY)
 
 # The oldest Windows each program runs on, written into its PE header: the
-# 32-bit one imports GetFileSizeEx and IsDBCSLeadByteEx (Windows 2000), the
+# 32-bit one imports SetFilePointerEx and IsDBCSLeadByteEx (Windows 2000), the
 # 64-bit one needs a 64-bit Windows (XP x64, 5.2).
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(tagclip_major 5)
@@ -21,6 +21,12 @@ else()
   set(tagclip_major 5)
   set(tagclip_minor 2)
 endif()
+
+# The resource compiler's dependencies are not scanned: an edited manifest or
+# icon must rebuild the resources too.
+set_source_files_properties(${tagclip_resources}/tagclip.rc PROPERTIES
+  OBJECT_DEPENDS
+  "${tagclip_resources}/tagclip.manifest;${tagclip_resources}/tagclip.ico")
 
 add_executable(tagclipw WIN32 src/driver/main.cpp)
 target_link_libraries(tagclipw PRIVATE tagclip_program)

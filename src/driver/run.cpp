@@ -20,17 +20,17 @@
 namespace tagclip::driver {
 namespace {
 
-// What the run learns of one argument from the file system, before its
-// snippet is made.
+// What the run learns of one argument, and its snippet.
 struct Examined {
   base::Result<platform::FileStatus> status = base::Status::Failed(0);
-  // For a plain file: its full path, extension and kind.
-  std::string full;
+  // For a plain file: its extension and kind.
   std::string extension;
   snippet::FileKind kind = snippet::FileKind::kNone;
   // For a picture: its size.
   imaging::ImageSize size;
-  // What stopped the examination (memory ran out), raised in its turn.
+  // For a file of a known kind.
+  std::string snippet;
+  // What stopped the work (memory ran out), raised in its turn.
   std::exception_ptr failure;
 
   bool GivesSnippet() const {
@@ -39,15 +39,21 @@ struct Examined {
   }
 };
 
-// The file system's part of the work on each argument, which may be done for
-// several arguments at once on threads of their own: it only reads the
-// settings and asks the platform's files and code page.
+// The work on each argument that may be done for several arguments at once
+// on threads of their own: it only reads the settings and templates and asks
+// the platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
   Examiner(const platform::Platform& platform,
            const settings::Settings& settings,
-           const snippet::PathRules& path_rules)
-      : platform_(platform), settings_(settings), path_rules_(path_rules) {}
+           const snippet::PathRules& path_rules,
+           const snippet::Template& href_template,
+           const snippet::Template& img_template)
+      : platform_(platform),
+        settings_(settings),
+        path_rules_(path_rules),
+        href_template_(href_template),
+        img_template_(img_template) {}
 
   void Examine(const std::string& path, Examined& out) const noexcept {
     try {
@@ -55,14 +61,23 @@ class Examiner {
       if (!out.status || !out.status->is_regular_file) return;
       // The facts come from the full path, so that a relative or untidy
       // argument shows the folders it lies in.
-      out.full = platform_.files.FullPath(path).value_or(path);
-      out.extension = snippet::PathExtension(out.full, path_rules_);
+      const std::string full = platform_.files.FullPath(path).value_or(path);
+      out.extension = snippet::PathExtension(full, path_rules_);
       out.kind = snippet::FindKind(out.extension, settings_.href_extensions,
                                    settings_.img_extensions,
                                    platform_.locale.CodePage());
-      if (out.kind == snippet::FileKind::kImg)
-        out.size =
-            imaging::MeasureImage(path, platform_.files, out.status->size);
+      if (out.kind == snippet::FileKind::kNone) return;
+      snippet::FileFacts facts =
+          snippet::TakeFileFacts(full, out.status->size, path_rules_,
+                                 platform_.locale.GroupSeparator());
+      if (out.kind == snippet::FileKind::kHref) {
+        out.snippet = href_template_.Expand(facts);
+        return;
+      }
+      out.size = imaging::MeasureImage(path, platform_.files, out.status->size);
+      facts.width = out.size.width;
+      facts.height = out.size.height;
+      out.snippet = img_template_.Expand(facts);
     } catch (...) {
       out.failure = std::current_exception();
     }
@@ -72,6 +87,8 @@ class Examiner {
   const platform::Platform& platform_;
   const settings::Settings& settings_;
   const snippet::PathRules& path_rules_;
+  const snippet::Template& href_template_;
+  const snippet::Template& img_template_;
 };
 
 // Arguments examined one by one before the others are shared out: the
@@ -81,8 +98,9 @@ constexpr std::size_t kExaminedAloneAtMost = 8;
 // Arguments that make another thread worth its start.
 constexpr std::size_t kArgumentsPerThread = 8;
 
-// Examines every argument, in order, except that from `next` on several
-// threads may share the work. Returns whether the clipboard was made ready.
+// Examines every argument: the first ones in order on this thread, the rest
+// shared out among threads when there are enough of them. Returns whether
+// the clipboard was made ready.
 bool ExamineAll(platform::Platform& platform, const Examiner& examiner,
                 const std::vector<std::string>& arguments,
                 std::vector<Examined>& examined) {
@@ -127,8 +145,10 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
   const std::vector<std::string> arguments = platform.command_line.Arguments();
   std::vector<Examined> examined(arguments.size());
-  bool prepared = ExamineAll(platform, Examiner(platform, settings, path_rules),
-                             arguments, examined);
+  bool prepared = ExamineAll(
+      platform,
+      Examiner(platform, settings, path_rules, href_template, img_template),
+      arguments, examined);
 
   // The snippets in the arguments' order, with what went wrong in its turn.
   std::vector<std::string> snippets;
@@ -144,18 +164,11 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
       trace.NoPlainFile(path, file.status->is_folder);
       continue;
     }
-    snippet::FileFacts facts = snippet::TakeFileFacts(
-        file.full, file.status->size, path_rules, locale.GroupSeparator());
-    const snippet::Template* chosen = nullptr;
     switch (file.kind) {
       case snippet::FileKind::kHref:
-        chosen = &href_template;
         trace.TakenAsLink(path);
         break;
       case snippet::FileKind::kImg:
-        chosen = &img_template;
-        facts.width = file.size.width;
-        facts.height = file.size.height;
         // Why a picture gave 0 by 0 is asked again only for the trace.
         if (trace.on())
           trace.TakenAsPicture(
@@ -172,7 +185,7 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
       platform.clipboard.Prepare();
       prepared = true;
     }
-    snippets.push_back(chosen->Expand(facts));
+    snippets.push_back(std::move(file.snippet));
   }
   return snippets;
 }

@@ -115,7 +115,7 @@ class WineReleaseTest(WineProgramTestCase):
                 self.assertNotIn("activeCodePage", manifest)
 
     def test_release_builds_are_stripped_and_state_the_windows_they_need(self):
-        # GetFileSizeEx and IsDBCSLeadByteEx came with Windows 2000 (5.0);
+        # SetFilePointerEx and IsDBCSLeadByteEx came with Windows 2000 (5.0);
         # the first 64-bit Windows was 5.2.
         needed = (5, 2) if "x64" in os.environ["TAGCLIP_ZIP_FOLDER"] else (5, 0)
         for exe, subsystem in ((self.exe, 3), (self.exe_w, 2)):  # CUI, GUI

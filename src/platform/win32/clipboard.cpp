@@ -16,6 +16,24 @@
 namespace tagclip::platform {
 namespace {
 
+// The owner window's class, the program's own: a system class such as
+// "STATIC" is taken from the common controls that the manifest asks for,
+// which under Wine loads and themes comctl32 first (about 30 ms).
+const char* OwnerClass() {
+  static const char* const name = [] {
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = "tagclip clipboard owner";
+    if (::RegisterClassExA(&wc) != 0 ||
+        ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
+      return wc.lpszClassName;
+    return "STATIC";
+  }();
+  return name;
+}
+
 // SetClipboardData fails after EmptyClipboard when the clipboard was opened
 // with no owner window, so a console program makes a hidden one.
 class OwnerWindow {
@@ -23,9 +41,9 @@ class OwnerWindow {
   OwnerWindow()
       // A message-only window: nothing on the screen or the taskbar, and
       // under Wine about 20 ms cheaper to make than a hidden popup.
-      : hwnd_(::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                nullptr, ::GetModuleHandleA(nullptr),
-                                nullptr)) {}
+      : hwnd_(::CreateWindowExA(0, OwnerClass(), "", 0, 0, 0, 0, 0,
+                                HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleA(nullptr), nullptr)) {}
   OwnerWindow(const OwnerWindow&) = delete;
   OwnerWindow& operator=(const OwnerWindow&) = delete;
   ~OwnerWindow() {
