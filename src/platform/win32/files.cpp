@@ -6,31 +6,17 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
 namespace {
 
-// A file handle that is closed on every path.
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-  void release() { handle_ = INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 class Win32ReadableFile final : public ReadableFile {
  public:
-  explicit Win32ReadableFile(HANDLE handle) : handle_(handle) {}
+  explicit Win32ReadableFile(win32::Handle handle)
+      : handle_(std::move(handle)) {}
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer,
                      std::size_t n) override {
@@ -66,7 +52,7 @@ class Win32ReadableFile final : public ReadableFile {
   std::optional<std::uint64_t> Size() const override { return std::nullopt; }
 
  private:
-  Handle handle_;
+  win32::Handle handle_;
   std::uint64_t position_ = 0;  // where the handle's next read begins
 };
 
@@ -105,17 +91,16 @@ class Win32Files final : public Files {
     // The ANSI path goes to the system unconverted, as the existence test
     // gave it. Sharing everything lets others write, rename or delete the
     // file meanwhile; a file another program holds exclusively fails here.
-    Handle handle(win32::System().CreateFileA(
+    win32::Handle handle(win32::System().CreateFileA(
         path.c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) return win32::LastError();
+    if (!handle.valid()) return win32::LastError();
     // A device or pipe opened by name is no picture: reading it could wait.
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
       return base::Status::Failed(ERROR_BAD_FILE_TYPE);
-    auto file = std::make_unique<Win32ReadableFile>(handle.get());
-    handle.release();
-    return std::unique_ptr<ReadableFile>(std::move(file));
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<Win32ReadableFile>(std::move(handle)));
   }
 
   // The system's own rule: "/" is a separator too, trailing dots and blanks

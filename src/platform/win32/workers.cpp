@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/syscall.h"
+
 namespace tagclip::platform {
 namespace {
 
@@ -18,24 +20,6 @@ DWORD WINAPI RunWork(void* work) {
   return 0;
 }
 
-// A thread handle that is closed on every path.
-class ThreadHandle {
- public:
-  explicit ThreadHandle(HANDLE handle) : handle_(handle) {}
-  ThreadHandle(ThreadHandle&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = nullptr;
-  }
-  ThreadHandle(const ThreadHandle&) = delete;
-  ThreadHandle& operator=(const ThreadHandle&) = delete;
-  ~ThreadHandle() {
-    if (handle_ != nullptr) ::CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 class Win32Workers final : public Workers {
  public:
   unsigned Count() const override {
@@ -45,7 +29,7 @@ class Win32Workers final : public Workers {
   }
 
   void Run(unsigned threads, const std::function<void()>& work) override {
-    std::vector<ThreadHandle> started;
+    std::vector<win32::Handle> started;
     started.reserve(threads > 1 ? threads - 1 : 0);
     for (unsigned i = 1; i < threads; ++i) {
       // The work needs little stack: a small reserve keeps the memory low.
@@ -57,7 +41,7 @@ class Win32Workers final : public Workers {
       started.emplace_back(thread);
     }
     work();
-    for (const ThreadHandle& thread : started)
+    for (const win32::Handle& thread : started)
       ::WaitForSingleObject(thread.get(), INFINITE);
   }
 };
