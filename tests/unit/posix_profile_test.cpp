@@ -1,6 +1,6 @@
 // The POSIX settings file on a real folder with system calls made to fail
-// through the layer's table: what is kept, what is replaced, what is left
-// alone, and what a killed run left behind (POSIX).
+// by the fault injector: what is kept, what is replaced, what is left alone,
+// and what a killed run left behind (POSIX).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,69 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "base/syscall_fault.h"
 #include "driver/run.h"
 #include "fakes/fake_platform.h"
-#include "platform/posix/syscall.h"
 #include "platform/profile.h"
 
 namespace tagclip::platform {
 namespace {
 
-using posix::RealSystem;
-using posix::Syscalls;
-using posix::System;
+using base::FaultInjector;
 
-// The calls of the table in the order they are made, and the one chosen to
-// fail: the `nth` use of `call` fails with `error`.
-struct Injected {
-  std::string call;
-  int nth = 0;
-  int error = 0;
-  std::map<std::string, int> uses;
-  std::vector<std::string> log;
+FaultInjector& Faults() { return FaultInjector::Instance(); }
 
-  bool Strikes(const char* name) {
-    log.push_back(name);
-    if (++uses[name] != nth || call != name) return false;
-    errno = error;
-    return true;
-  }
-};
-Injected injected;
-
-int FailingOpen(const char* path, int flags, mode_t mode) {
-  if (injected.Strikes((flags & O_CREAT) ? "create" : "open")) return -1;
-  return RealSystem().open(path, flags, mode);
-}
-ssize_t FailingRead(int fd, void* buffer, size_t n) {
-  if (injected.Strikes("read")) return -1;
-  return RealSystem().read(fd, buffer, n);
-}
-ssize_t FailingWrite(int fd, const void* bytes, size_t n) {
-  if (injected.Strikes("write")) return -1;
-  return RealSystem().write(fd, bytes, n);
-}
-int FailingFsync(int fd) {
-  if (injected.Strikes("fsync")) return -1;
-  return RealSystem().fsync(fd);
-}
-int FailingRename(const char* from, const char* to) {
-  if (injected.Strikes("rename")) return -1;
-  return RealSystem().rename(from, to);
-}
-int FailingFchmod(int fd, mode_t mode) {
-  if (injected.Strikes("fchmod")) return -1;
-  return RealSystem().fchmod(fd, mode);
-}
-int FailingFchown(int fd, uid_t owner, gid_t group) {
-  if (injected.Strikes("fchown")) return -1;
-  return RealSystem().fchown(fd, owner, group);
-}
-int FailingMkdir(const char* path, mode_t mode) {
-  if (injected.Strikes("mkdir")) return -1;
-  return RealSystem().mkdir(path, mode);
-}
-
+// The `nth` call of the table entry `call` fails with `error`. The settings
+// file's opens come in this order: the file for reading, the new one made
+// beside it, the folder for its sync.
+constexpr int kReadOpen = 1, kCreateOpen = 2, kFolderOpen = 3;
 struct Fault {
   const char* call;
   int nth;
@@ -96,25 +49,20 @@ class PosixProfileTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
     ini_ = dir_ + "/tagclip.ini";
-    injected = Injected();
-    Syscalls& table = System();
-    table.open = FailingOpen;
-    table.read = FailingRead;
-    table.write = FailingWrite;
-    table.fsync = FailingFsync;
-    table.rename = FailingRename;
-    table.fchmod = FailingFchmod;
-    table.fchown = FailingFchown;
-    table.mkdir = FailingMkdir;
+    Faults().Watch();
   }
   void TearDown() override {
-    System() = RealSystem();
+    Faults().Stop();
     std::string command = "chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
+  // Counting starts anew, with `call` armed unless it is empty.
   void Inject(const char* call, int nth, int error) {
-    injected = Injected{call, nth, error, {}, {}};
+    Faults().Watch();
+    if (*call != '\0') {
+      ASSERT_TRUE(Faults().Arm(call, nth, error));
+    }
   }
   static void Put(const std::string& path, const std::string& bytes,
                   mode_t mode = 0644) {
@@ -147,9 +95,6 @@ class PosixProfileTest : public ::testing::Test {
     EXPECT_TRUE(file->Write("href", "Template", value).ok());
     return file->Flush();
   }
-  bool Logged(const char* call) const {
-    return std::count(injected.log.begin(), injected.log.end(), call) > 0;
-  }
 
   std::string dir_;
   std::string ini_;
@@ -160,12 +105,12 @@ class PosixProfileTest : public ::testing::Test {
 TEST_F(PosixProfileTest, AFailingCallKeepsTheOldFileWholeOrPutsTheNewOne) {
   const Fault faults[] = {
       // Reading the file: a file that cannot be read is never replaced.
-      {"open", 1, EACCES, true},
-      {"open", 1, EIO, true},
+      {"open", kReadOpen, EACCES, true},
+      {"open", kReadOpen, EIO, true},
       {"read", 1, EIO, true},
       // Writing the new one beside it.
-      {"create", 1, ENOSPC, true},
-      {"create", 1, EACCES, true},
+      {"open", kCreateOpen, ENOSPC, true},
+      {"open", kCreateOpen, EACCES, true},
       {"write", 1, ENOSPC, true},
       {"write", 1, EIO, true},
       {"fchmod", 1, EACCES, true},
@@ -176,9 +121,9 @@ TEST_F(PosixProfileTest, AFailingCallKeepsTheOldFileWholeOrPutsTheNewOne) {
       {"rename", 1, EIO, true},
       {"rename", 1, ENOSPC, true},
       // Interrupted calls are made again.
-      {"open", 1, EINTR, false},
+      {"open", kReadOpen, EINTR, false},
       {"read", 1, EINTR, false},
-      {"create", 1, EINTR, false},
+      {"open", kCreateOpen, EINTR, false},
       {"write", 1, EINTR, false},
       {"fchmod", 1, EINTR, false},
       {"fsync", 1, EINTR, false},
@@ -186,7 +131,7 @@ TEST_F(PosixProfileTest, AFailingCallKeepsTheOldFileWholeOrPutsTheNewOne) {
       // The owner is kept only by who may give files away; the folder's
       // sync comes after the new name is in place.
       {"fchown", 1, EPERM, false},
-      {"open", 2, EMFILE, false},
+      {"open", kFolderOpen, EMFILE, false},
       {"fsync", 2, EIO, false},
   };
   for (const Fault& fault : faults) {
@@ -196,7 +141,7 @@ TEST_F(PosixProfileTest, AFailingCallKeepsTheOldFileWholeOrPutsTheNewOne) {
     Inject(fault.call, fault.nth, fault.error);
     base::Result<ProfileFile::Flushed> flushed = Edit(ini_, "new #NAME#");
     // The fault was struck.
-    EXPECT_GE(injected.uses[fault.call], fault.nth);
+    EXPECT_GE(Faults().Calls(fault.call), fault.nth);
     if (fault.kept) {
       EXPECT_EQ(Get(ini_), kOld);
       ASSERT_FALSE(flushed.ok());
@@ -216,11 +161,15 @@ TEST_F(PosixProfileTest, AFailingCallKeepsTheOldFileWholeOrPutsTheNewOne) {
 TEST_F(PosixProfileTest, TheNewTextReachesTheDiskBeforeItTakesTheName) {
   Put(ini_, kOld);
   ASSERT_TRUE(Edit(ini_, "new #NAME#").ok());
-  const std::vector<std::string>& log = injected.log;
-  auto at = [&](const char* call) {
-    return std::find(log.begin(), log.end(), call) - log.begin();
+  const std::vector<std::string> log = Faults().Log();
+  // Where the `nth` call of `call` is in the log.
+  auto at = [&](const char* call, int nth = 1) {
+    auto found = log.begin();
+    for (int i = 0; i < nth && found != log.end(); ++i)
+      found = std::find(i == 0 ? found : found + 1, log.end(), call);
+    return found - log.begin();
   };
-  EXPECT_LT(at("create"), at("write"));
+  EXPECT_LT(at("open", kCreateOpen), at("write"));
   EXPECT_LT(at("write"), at("fsync"));
   EXPECT_LT(at("fsync"), at("rename"));
   EXPECT_EQ(Get(ini_), kNew);
@@ -230,9 +179,12 @@ TEST_F(PosixProfileTest, AFailedFirstWriteMakesNoFile) {
   const std::string folder = dir_ + "/config/sub";
   const std::string ini = folder + "/tagclip.ini";
   const Fault faults[] = {
-      {"mkdir", 1, EACCES, true},  {"mkdir", 2, ENOSPC, true},
-      {"create", 1, ENOSPC, true}, {"write", 1, ENOSPC, true},
-      {"fsync", 1, EIO, true},     {"rename", 1, EIO, true},
+      {"mkdir", 1, EACCES, true},
+      {"mkdir", 2, ENOSPC, true},
+      {"open", kCreateOpen, ENOSPC, true},
+      {"write", 1, ENOSPC, true},
+      {"fsync", 1, EIO, true},
+      {"rename", 1, EIO, true},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(std::string(fault.call) + " #" + std::to_string(fault.nth));
@@ -254,9 +206,9 @@ TEST_F(PosixProfileTest, AnUnchangedFileIsNotRewritten) {
   base::Result<ProfileFile::Flushed> flushed = Edit(ini_, "old #NAME#");
   ASSERT_TRUE(flushed.ok());
   EXPECT_EQ(*flushed, ProfileFile::Flushed::kUnchanged);
-  EXPECT_FALSE(Logged("create"));
-  EXPECT_FALSE(Logged("write"));
-  EXPECT_FALSE(Logged("rename"));
+  EXPECT_EQ(Faults().Calls("open"), kCreateOpen - 1);
+  EXPECT_EQ(Faults().Calls("write"), 0);
+  EXPECT_EQ(Faults().Calls("rename"), 0);
   struct stat after;
   ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -272,8 +224,8 @@ TEST_F(PosixProfileTest, AFileWithoutTheOwnersWriteBitIsLeftAloneByAnyone) {
     base::Result<ProfileFile::Flushed> flushed = Edit(ini_, "new #NAME#");
     ASSERT_FALSE(flushed.ok());
     EXPECT_EQ(flushed.status().error(), EACCES);
-    EXPECT_FALSE(Logged("create"));
-    EXPECT_FALSE(Logged("rename"));
+    EXPECT_EQ(Faults().Calls("open"), kCreateOpen - 1);
+    EXPECT_EQ(Faults().Calls("rename"), 0);
     EXPECT_EQ(Get(ini_), kOld);
     ASSERT_EQ(::chmod(ini_.c_str(), 0644), 0);
   }
@@ -320,10 +272,11 @@ TEST_F(PosixProfileTest, TheRunGoesOnWithTheOldSettings) {
                     fake.clipboard,    fake.console, fake.process,
                     *profiles_,        fake.workers};
   const std::string old = "[href]\nExtention=.ZIP;\nTemplate=<#NAME#>\n";
-  for (const Fault& fault : std::vector<Fault>{{"create", 1, ENOSPC, true},
-                                               {"write", 1, EIO, true},
-                                               {"fsync", 1, EIO, true},
-                                               {"rename", 1, EACCES, true}}) {
+  for (const Fault& fault :
+       std::vector<Fault>{{"open", kCreateOpen, ENOSPC, true},
+                          {"write", 1, EIO, true},
+                          {"fsync", 1, EIO, true},
+                          {"rename", 1, EACCES, true}}) {
     SCOPED_TRACE(fault.call);
     Put(ini_, old);
     Inject(fault.call, fault.nth, fault.error);
@@ -331,7 +284,7 @@ TEST_F(PosixProfileTest, TheRunGoesOnWithTheOldSettings) {
     EXPECT_EQ(driver::Run(platform), 0);
     EXPECT_EQ(fake.clipboard.text, "<a.zip>\r\n");
     EXPECT_EQ(Get(ini_), old);
-    EXPECT_EQ(injected.uses[fault.call], 1);
+    EXPECT_EQ(Faults().Calls(fault.call), fault.nth);
   }
 }
 

@@ -44,12 +44,13 @@ class PosixReadableFile final : public ReadableFile {
 base::Result<std::string> WorkingFolder() {
   const char* pwd = std::getenv("PWD");
   struct stat here, there;
-  if (pwd != nullptr && pwd[0] == '/' && ::stat(".", &here) == 0 &&
-      ::stat(pwd, &there) == 0 && here.st_dev == there.st_dev &&
+  if (pwd != nullptr && pwd[0] == '/' &&
+      posix::System().stat(".", &here) == 0 &&
+      posix::System().stat(pwd, &there) == 0 && here.st_dev == there.st_dev &&
       here.st_ino == there.st_ino)
     return std::string(pwd);
   std::string folder(256, '\0');
-  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+  while (posix::System().getcwd(folder.data(), folder.size()) == nullptr) {
     if (errno != ERANGE) return posix::LastError();
     folder.resize(folder.size() * 2);
   }
@@ -62,7 +63,7 @@ class PosixFiles final : public Files {
   base::Result<FileStatus> Stat(const std::string& path) const override {
     struct stat st;
     if (path.empty()) return base::Status::Failed(ENOENT);
-    if (::stat(path.c_str(), &st) != 0) return posix::LastError();
+    if (posix::System().stat(path.c_str(), &st) != 0) return posix::LastError();
     FileStatus status;
     // Folders, FIFOs, sockets and devices are skipped: opening a FIFO could
     // block for ever.

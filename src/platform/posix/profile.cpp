@@ -39,7 +39,8 @@ std::string BaseName(const std::string& path) {
 std::string FollowLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (posix::System().lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      break;
     base::Result<std::string> target = posix::ReadLink(path);
     if (!target || target->empty()) break;
     path = (*target)[0] == '/' ? *target : Folder(path) + "/" + *target;
@@ -50,7 +51,7 @@ std::string FollowLinks(std::string path) {
 // Makes `folder` and the folders above it that are missing.
 base::Status MakeFolders(const std::string& folder) {
   struct stat st;
-  if (::stat(folder.c_str(), &st) == 0)
+  if (posix::System().stat(folder.c_str(), &st) == 0)
     return S_ISDIR(st.st_mode) ? base::Status() : base::Status::Failed(ENOTDIR);
   std::string parent = Folder(folder);
   if (parent != folder) {
@@ -145,7 +146,7 @@ class PosixProfileFile final : public ProfileFile {
       exists_ = fd.status().error() != ENOENT;
       // A file that is there but cannot be read is left alone.
       if (exists_) read_status_ = fd.status();
-    } else if (::fstat(fd->get(), &st) != 0) {
+    } else if (posix::System().fstat(fd->get(), &st) != 0) {
       read_status_ = posix::LastError();
     } else if (!S_ISREG(st.st_mode)) {
       read_status_ = base::Status::Failed(EINVAL);
@@ -245,7 +246,7 @@ class PosixProfiles final : public Profiles {
   std::string Locate(const std::string& beside) const override {
     struct stat st;
     if (beside.find('/') != std::string::npos &&
-        ::lstat(beside.c_str(), &st) == 0)
+        posix::System().lstat(beside.c_str(), &st) == 0)
       return beside;
     std::string folder;
     const char* config = std::getenv("XDG_CONFIG_HOME");

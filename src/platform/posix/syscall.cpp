@@ -10,17 +10,20 @@ int RealOpen(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
-constexpr Syscalls kReal = {
-    RealOpen, ::read,   ::pread, ::write,  ::fsync, ::rename,
-    ::fchmod, ::fchown, ::mkdir, ::unlink, ::close,
+const Syscalls table = {
+    {"open", RealOpen, -1},       {"read", ::read, -1},
+    {"pread", ::pread, -1},       {"write", ::write, -1},
+    {"fsync", ::fsync, -1},       {"rename", ::rename, -1},
+    {"fchmod", ::fchmod, -1},     {"fchown", ::fchown, -1},
+    {"mkdir", ::mkdir, -1},       {"unlink", ::unlink, -1},
+    {"close", ::close, -1},       {"stat", ::stat, -1},
+    {"lstat", ::lstat, -1},       {"fstat", ::fstat, -1},
+    {"readlink", ::readlink, -1}, {"getcwd", ::getcwd, 0},
 };
-
-Syscalls table = kReal;
 
 }  // namespace
 
-Syscalls& System() { return table; }
-const Syscalls& RealSystem() { return kReal; }
+const Syscalls& System() { return table; }
 
 base::Result<Fd> Open(const std::string& path, int flags, mode_t mode) {
   int fd = Retry(
@@ -69,7 +72,7 @@ base::Result<std::string> ReadLink(const std::string& path) {
   std::string target;
   for (std::size_t size = 256;; size *= 2) {
     target.resize(size);
-    ssize_t n = ::readlink(path.c_str(), target.data(), size);
+    ssize_t n = System().readlink(path.c_str(), target.data(), size);
     if (n < 0) return LastError();
     if (static_cast<std::size_t>(n) < size) {
       target.resize(static_cast<std::size_t>(n));

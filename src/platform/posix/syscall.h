@@ -1,6 +1,6 @@
-// The system calls of the POSIX layer, wrapped once: a table that tests can
-// override to make a call fail, the EINTR retry, a movable file descriptor
-// and whole reads and writes (POSIX).
+// The system calls of the POSIX layer, wrapped once: a table of named
+// entries that the fault injector can make fail, the EINTR retry, a movable
+// file descriptor and whole reads and writes (POSIX).
 #pragma once
 
 #include <fcntl.h>
@@ -14,30 +14,44 @@
 #include <utility>
 
 #include "base/status.h"
+#include "base/syscall_fault.h"
 
 namespace tagclip::platform::posix {
 
-// Every call through which the layer changes or reads files. The backends
-// call them only through System(); tests replace entries to inject faults
-// and restore the table afterwards (RealSystem()).
-struct Syscalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*read)(int fd, void* buffer, size_t n);
-  ssize_t (*pread)(int fd, void* buffer, size_t n, off_t offset);
-  ssize_t (*write)(int fd, const void* bytes, size_t n);
-  int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*fchmod)(int fd, mode_t mode);
-  int (*fchown)(int fd, uid_t owner, gid_t group);
-  int (*mkdir)(const char* path, mode_t mode);
-  int (*unlink)(const char* path);
-  int (*close)(int fd);
+// Where the calls leave their error.
+struct Errno {
+  static int Get() { return errno; }
+  static void Set(int error) { errno = error; }
 };
 
-// The table in force.
-Syscalls& System();
-// The table of the real calls.
-const Syscalls& RealSystem();
+// An entry of the table, named: it fails when the fault injector says so,
+// with errno set.
+template <typename Function>
+using Syscall = base::Syscall<Function, Errno>;
+
+// Every system call the layer makes. The backends call them only through
+// System().
+struct Syscalls {
+  Syscall<int (*)(const char* path, int flags, mode_t mode)> open;
+  Syscall<ssize_t (*)(int fd, void* buffer, size_t n)> read;
+  Syscall<ssize_t (*)(int fd, void* buffer, size_t n, off_t offset)> pread;
+  Syscall<ssize_t (*)(int fd, const void* bytes, size_t n)> write;
+  Syscall<int (*)(int fd)> fsync;
+  Syscall<int (*)(const char* from, const char* to)> rename;
+  Syscall<int (*)(int fd, mode_t mode)> fchmod;
+  Syscall<int (*)(int fd, uid_t owner, gid_t group)> fchown;
+  Syscall<int (*)(const char* path, mode_t mode)> mkdir;
+  Syscall<int (*)(const char* path)> unlink;
+  Syscall<int (*)(int fd)> close;
+  Syscall<int (*)(const char* path, struct stat* st)> stat;
+  Syscall<int (*)(const char* path, struct stat* st)> lstat;
+  Syscall<int (*)(int fd, struct stat* st)> fstat;
+  Syscall<ssize_t (*)(const char* path, char* target, size_t n)> readlink;
+  Syscall<char* (*)(char* buffer, size_t n)> getcwd;
+};
+
+// The table.
+const Syscalls& System();
 
 // Runs `call` again while it fails with EINTR (a signal came in between).
 template <typename Call>

@@ -24,9 +24,9 @@ const char* OwnerClass() {
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = ::DefWindowProcA;
-    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.hInstance = win32::System().GetModuleHandleA(nullptr);
     wc.lpszClassName = "tagclip clipboard owner";
-    if (::RegisterClassExA(&wc) != 0 ||
+    if (win32::System().RegisterClassExA(&wc) != 0 ||
         ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
       return wc.lpszClassName;
     return "STATIC";
@@ -41,13 +41,13 @@ class OwnerWindow {
   OwnerWindow()
       // A message-only window: nothing on the screen or the taskbar, and
       // under Wine about 20 ms cheaper to make than a hidden popup.
-      : hwnd_(::CreateWindowExA(0, OwnerClass(), "", 0, 0, 0, 0, 0,
-                                HWND_MESSAGE, nullptr,
-                                ::GetModuleHandleA(nullptr), nullptr)) {}
+      : hwnd_(win32::System().CreateWindowExA(
+            0, OwnerClass(), "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+            win32::System().GetModuleHandleA(nullptr), nullptr)) {}
   OwnerWindow(const OwnerWindow&) = delete;
   OwnerWindow& operator=(const OwnerWindow&) = delete;
   ~OwnerWindow() {
-    if (hwnd_) ::DestroyWindow(hwnd_);
+    if (hwnd_) win32::System().DestroyWindow(hwnd_);
   }
   HWND get() const { return hwnd_; }
 
@@ -64,16 +64,16 @@ constexpr DWORD kOpenPatienceMs = 1000;
 class OpenedClipboard {
  public:
   explicit OpenedClipboard(HWND owner) {
-    const DWORD start = ::GetTickCount();
+    const DWORD start = win32::System().GetTickCount();
     while (!(open_ = win32::System().OpenClipboard(owner) != 0)) {
-      if (::GetTickCount() - start >= kOpenPatienceMs) break;
-      ::Sleep(kOpenRetryMs);
+      if (win32::System().GetTickCount() - start >= kOpenPatienceMs) break;
+      win32::System().Sleep(kOpenRetryMs);
     }
   }
   OpenedClipboard(const OpenedClipboard&) = delete;
   OpenedClipboard& operator=(const OpenedClipboard&) = delete;
   ~OpenedClipboard() {
-    if (open_) ::CloseClipboard();
+    if (open_) win32::System().CloseClipboard();
   }
   bool is_open() const { return open_; }
 
@@ -90,7 +90,7 @@ class GlobalBlock {
   GlobalBlock(const GlobalBlock&) = delete;
   GlobalBlock& operator=(const GlobalBlock&) = delete;
   ~GlobalBlock() {
-    if (handle_) ::GlobalFree(handle_);
+    if (handle_) win32::System().GlobalFree(handle_);
   }
   HGLOBAL get() const { return handle_; }
   void Release() { handle_ = nullptr; }
@@ -108,7 +108,7 @@ class GlobalLockGuard {
   GlobalLockGuard(const GlobalLockGuard&) = delete;
   GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
   ~GlobalLockGuard() {
-    if (bytes_) ::GlobalUnlock(block_);
+    if (bytes_) win32::System().GlobalUnlock(block_);
   }
   char* bytes() const { return bytes_; }
 
@@ -129,13 +129,13 @@ bool Fill(GlobalBlock& block, const void* data, std::size_t size) {
 // The locale that goes with the ANSI code page the text is in: the user's
 // when it has that code page, otherwise the system's, which sets it.
 LCID AnsiCodePageLocale() {
-  LCID user = ::GetUserDefaultLCID();
+  LCID user = win32::System().GetUserDefaultLCID();
   char code_page[8] = {};
-  if (::GetLocaleInfoA(user, LOCALE_IDEFAULTANSICODEPAGE, code_page,
-                       sizeof code_page) != 0 &&
-      static_cast<UINT>(std::atoi(code_page)) == ::GetACP())
+  if (win32::System().GetLocaleInfoA(user, LOCALE_IDEFAULTANSICODEPAGE,
+                                     code_page, sizeof code_page) != 0 &&
+      static_cast<UINT>(std::atoi(code_page)) == win32::System().GetACP())
     return user;
-  return ::GetSystemDefaultLCID();
+  return win32::System().GetSystemDefaultLCID();
 }
 
 class Win32Clipboard final : public Clipboard {
@@ -145,12 +145,12 @@ class Win32Clipboard final : public Clipboard {
   // double-byte names whenever that is not the ANSI code page's language.
   base::Status PutText(const std::string& text) override {
     const int text_size = static_cast<int>(text.size());
-    const int units =
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), text_size, nullptr, 0);
+    const int units = win32::System().MultiByteToWideChar(
+        CP_ACP, 0, text.data(), text_size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     if (units > 0)
-      ::MultiByteToWideChar(CP_ACP, 0, text.data(), text_size, wide.data(),
-                            units);
+      win32::System().MultiByteToWideChar(CP_ACP, 0, text.data(), text_size,
+                                          wide.data(), units);
     const LCID locale = AnsiCodePageLocale();
 
     OwnerWindow owner;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "base/command_line_rule.h"
+#include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 class Win32CommandLine final : public CommandLine {
  public:
   Win32CommandLine() {
-    const char* line = ::GetCommandLineA();
+    const char* line = win32::System().GetCommandLineA();
     arguments_ = base::SplitCommandLine(
         line, [](std::string_view s, std::size_t pos) -> std::size_t {
           const char* next = ::CharNextA(s.data() + pos);

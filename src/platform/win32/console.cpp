@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/win32/syscall.h"
+
 namespace tagclip::platform {
 namespace {
 
@@ -14,8 +16,8 @@ namespace {
 // no console: read from its own PE header, so that both programs are made
 // of the same objects.
 bool IsGuiProgram() {
-  const auto* base =
-      reinterpret_cast<const unsigned char*>(::GetModuleHandleA(nullptr));
+  const auto* base = reinterpret_cast<const unsigned char*>(
+      win32::System().GetModuleHandleA(nullptr));
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto* nt =
       reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -25,12 +27,13 @@ bool IsGuiProgram() {
 // A program without the stream, or one whose stream is closed, has nowhere
 // to tell that the bytes were lost.
 void WriteAll(DWORD stream, std::string_view bytes) {
-  HANDLE out = ::GetStdHandle(stream);
+  HANDLE out = win32::System().GetStdHandle(stream);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (!::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()),
-                     &written, nullptr) ||
+    if (!win32::System().WriteFile(out, bytes.data(),
+                                   static_cast<DWORD>(bytes.size()), &written,
+                                   nullptr) ||
         written == 0)
       return;
     bytes.remove_prefix(written);
@@ -41,7 +44,8 @@ void WriteAll(DWORD stream, std::string_view bytes) {
 // program without a console has nowhere to show it.
 bool TraceAsked() {
   char value[8];
-  DWORD n = ::GetEnvironmentVariableA("TAGCLIP_TRACE", value, sizeof value);
+  DWORD n = win32::System().GetEnvironmentVariableA("TAGCLIP_TRACE", value,
+                                                    sizeof value);
   // n counts the terminating zero too when the value did not fit.
   return n > 0 && !(n == 1 && value[0] == '0');
 }
@@ -53,7 +57,7 @@ struct LocalText {
   LocalText(const LocalText&) = delete;
   LocalText& operator=(const LocalText&) = delete;
   ~LocalText() {
-    if (text != nullptr) ::LocalFree(text);
+    if (text != nullptr) win32::System().LocalFree(text);
   }
 };
 
@@ -77,8 +81,8 @@ class Win32Console final : public Console {
     if (!gui_) return;
     while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
     if (shown_.empty()) return;
-    ::MessageBoxA(nullptr, shown_.c_str(), "tagclip",
-                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    win32::System().MessageBoxA(nullptr, shown_.c_str(), "tagclip",
+                                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     shown_.clear();
   }
 
@@ -93,7 +97,7 @@ class Win32Console final : public Console {
   // The system's message in the user's language, in the ANSI code page.
   std::string ErrorText(int error) const override {
     LocalText buffer;
-    DWORD n = ::FormatMessageA(
+    DWORD n = win32::System().FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
             FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(error), 0,

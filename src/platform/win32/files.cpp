@@ -28,7 +28,8 @@ class Win32ReadableFile final : public ReadableFile {
       LARGE_INTEGER to;
       to.QuadPart = static_cast<LONGLONG>(offset);
       if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
-          !::SetFilePointerEx(handle_.get(), to, nullptr, FILE_BEGIN))
+          !win32::System().SetFilePointerEx(handle_.get(), to, nullptr,
+                                            FILE_BEGIN))
         return 0;
       position_ = offset;
     }
@@ -72,7 +73,8 @@ class Win32Files final : public Files {
     if (path.empty() || IsPattern(path))
       return base::Status::Failed(ERROR_INVALID_NAME);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!win32::System().GetFileAttributesExA(path.c_str(),
+                                              GetFileExInfoStandard, &data))
       return win32::LastError();
     FileStatus status;
     status.is_regular_file =
@@ -97,7 +99,7 @@ class Win32Files final : public Files {
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return win32::LastError();
     // A device or pipe opened by name is no picture: reading it could wait.
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
+    if (win32::System().GetFileType(handle.get()) != FILE_TYPE_DISK)
       return base::Status::Failed(ERROR_BAD_FILE_TYPE);
     return std::unique_ptr<ReadableFile>(
         std::make_unique<Win32ReadableFile>(std::move(handle)));
@@ -108,7 +110,7 @@ class Win32Files final : public Files {
   base::Result<std::string> FullPath(const std::string& path) const override {
     std::string full(MAX_PATH + 1, '\0');
     for (;;) {
-      DWORD n = ::GetFullPathNameA(
+      DWORD n = win32::System().GetFullPathNameA(
           path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
       if (n == 0) return win32::LastError();
       // Too small a buffer gives the size needed, the terminator included.

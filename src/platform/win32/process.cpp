@@ -14,7 +14,7 @@ base::Result<std::string> ModulePath() {
   std::string path;
   for (DWORD size = MAX_PATH + 1; size <= 65536; size *= 2) {
     path.resize(size);
-    DWORD n = ::GetModuleFileNameA(nullptr, path.data(), size);
+    DWORD n = win32::System().GetModuleFileNameA(nullptr, path.data(), size);
     if (n == 0) return win32::LastError();
     // A path that did not fit comes back cut, with n == size.
     if (n < size) {
@@ -44,7 +44,8 @@ class Win32Process final : public Process {
   std::uintptr_t ModuleOffset(const void* code) const override {
     if (code == nullptr) return 0;
     return reinterpret_cast<std::uintptr_t>(code) -
-           reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(nullptr));
+           reinterpret_cast<std::uintptr_t>(
+               win32::System().GetModuleHandleA(nullptr));
   }
 
  private:

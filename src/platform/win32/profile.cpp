@@ -20,9 +20,9 @@ class Win32ProfileFile final : public ProfileFile {
     std::string value;
     for (DWORD size = 2048;; size *= 2) {
       value.resize(size);
-      DWORD n = ::GetPrivateProfileStringA(section.c_str(), key.c_str(),
-                                           fallback.c_str(), value.data(), size,
-                                           path_.c_str());
+      DWORD n = win32::System().GetPrivateProfileStringA(
+          section.c_str(), key.c_str(), fallback.c_str(), value.data(), size,
+          path_.c_str());
       // A value that does not fit comes back cut to size - 1 bytes.
       if (n + 1 < size || size >= 0x40000000) {
         value.resize(n);
@@ -51,7 +51,8 @@ class Win32ProfileFile final : public ProfileFile {
   // section, key or value flushes it. Its result tells nothing useful.
   base::Result<Flushed> Flush() override {
     if (!written_) return Flushed::kUnchanged;
-    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
+    win32::System().WritePrivateProfileStringA(nullptr, nullptr, nullptr,
+                                               path_.c_str());
     return Flushed::kWritten;
   }
 

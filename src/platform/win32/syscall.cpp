@@ -1,21 +1,53 @@
-// The table of the Win32 calls that tests can make fail (Win32).
+// The table of the Win32 calls of the layer (Win32).
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform::win32 {
 namespace {
 
-const Syscalls kReal = {
-    ::CreateFileA,      ::ReadFile,
-    ::OpenClipboard,    ::EmptyClipboard,
-    ::GlobalAlloc,      ::GlobalLock,
-    ::SetClipboardData, ::WritePrivateProfileStringA,
+const Syscalls table = {
+    {"CreateFileA", ::CreateFileA, -1},
+    {"ReadFile", ::ReadFile, FALSE},
+    {"SetFilePointerEx", ::SetFilePointerEx, FALSE},
+    {"GetFileType", ::GetFileType, FILE_TYPE_UNKNOWN},
+    {"GetFileAttributesExA", ::GetFileAttributesExA, FALSE},
+    {"GetFullPathNameA", ::GetFullPathNameA, 0},
+    {"CloseHandle", ::CloseHandle, FALSE},
+    {"OpenClipboard", ::OpenClipboard, FALSE},
+    {"EmptyClipboard", ::EmptyClipboard, FALSE},
+    {"SetClipboardData", ::SetClipboardData, 0},
+    {"CloseClipboard", ::CloseClipboard, FALSE},
+    {"GlobalAlloc", ::GlobalAlloc, 0},
+    {"GlobalLock", ::GlobalLock, 0},
+    {"GlobalUnlock", ::GlobalUnlock, FALSE},
+    {"GlobalFree", ::GlobalFree, -1},
+    {"RegisterClassExA", ::RegisterClassExA, 0},
+    {"CreateWindowExA", ::CreateWindowExA, 0},
+    {"DestroyWindow", ::DestroyWindow, FALSE},
+    {"MultiByteToWideChar", ::MultiByteToWideChar, 0},
+    {"GetLocaleInfoA", ::GetLocaleInfoA, 0},
+    {"GetUserDefaultLCID", ::GetUserDefaultLCID, 0},
+    {"GetSystemDefaultLCID", ::GetSystemDefaultLCID, 0},
+    {"GetACP", ::GetACP, 0},
+    {"GetTickCount", ::GetTickCount, 0},
+    {"Sleep", ::Sleep, 0},
+    {"GetPrivateProfileStringA", ::GetPrivateProfileStringA, 0},
+    {"WritePrivateProfileStringA", ::WritePrivateProfileStringA, FALSE},
+    {"GetModuleFileNameA", ::GetModuleFileNameA, 0},
+    {"GetModuleHandleA", ::GetModuleHandleA, 0},
+    {"GetCommandLineA", ::GetCommandLineA, 0},
+    {"GetStdHandle", ::GetStdHandle, -1},
+    {"WriteFile", ::WriteFile, FALSE},
+    {"GetEnvironmentVariableA", ::GetEnvironmentVariableA, 0},
+    {"FormatMessageA", ::FormatMessageA, 0},
+    {"LocalFree", ::LocalFree, -1},
+    {"MessageBoxA", ::MessageBoxA, 0},
+    {"GetSystemInfo", ::GetSystemInfo, 0},
+    {"CreateThread", ::CreateThread, 0},
+    {"WaitForSingleObject", ::WaitForSingleObject, -1},
 };
-
-Syscalls table = kReal;
 
 }  // namespace
 
-Syscalls& System() { return table; }
-const Syscalls& RealSystem() { return kReal; }
+const Syscalls& System() { return table; }
 
 }  // namespace tagclip::platform::win32

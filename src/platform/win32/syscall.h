@@ -1,7 +1,6 @@
-// The Win32 calls whose failure the program must survive, called through a
-// table that tests can override to make one fail, the translation of
-// GetLastError for leaving the platform layer, and a kernel handle that
-// closes itself (Win32).
+// The Win32 calls of the layer in one table of named entries that the fault
+// injector can make fail, the translation of GetLastError for leaving the
+// platform layer, and a kernel handle that closes itself (Win32).
 #pragma once
 
 #include <windows.h>
@@ -9,23 +8,67 @@
 #include <utility>
 
 #include "base/status.h"
+#include "base/syscall_fault.h"
 
 namespace tagclip::platform::win32 {
 
-struct Syscalls {
-  decltype(&::CreateFileA) CreateFileA;
-  decltype(&::ReadFile) ReadFile;
-  decltype(&::OpenClipboard) OpenClipboard;
-  decltype(&::EmptyClipboard) EmptyClipboard;
-  decltype(&::GlobalAlloc) GlobalAlloc;
-  decltype(&::GlobalLock) GlobalLock;
-  decltype(&::SetClipboardData) SetClipboardData;
-  decltype(&::WritePrivateProfileStringA) WritePrivateProfileStringA;
+// Where the calls leave their error.
+struct LastErrorPlace {
+  static int Get() { return static_cast<int>(::GetLastError()); }
+  static void Set(int error) { ::SetLastError(static_cast<DWORD>(error)); }
 };
 
-// The table in force; tests replace entries and restore RealSystem().
-Syscalls& System();
-const Syscalls& RealSystem();
+// An entry of the table, named: it fails when the fault injector says so,
+// with SetLastError.
+template <typename Function>
+using Syscall = base::Syscall<Function, LastErrorPlace>;
+
+// Every system call the layer makes, each with the value it returns on
+// failure. The backends call them only through System().
+struct Syscalls {
+  Syscall<decltype(&::CreateFileA)> CreateFileA;
+  Syscall<decltype(&::ReadFile)> ReadFile;
+  Syscall<decltype(&::SetFilePointerEx)> SetFilePointerEx;
+  Syscall<decltype(&::GetFileType)> GetFileType;
+  Syscall<decltype(&::GetFileAttributesExA)> GetFileAttributesExA;
+  Syscall<decltype(&::GetFullPathNameA)> GetFullPathNameA;
+  Syscall<decltype(&::CloseHandle)> CloseHandle;
+  Syscall<decltype(&::OpenClipboard)> OpenClipboard;
+  Syscall<decltype(&::EmptyClipboard)> EmptyClipboard;
+  Syscall<decltype(&::SetClipboardData)> SetClipboardData;
+  Syscall<decltype(&::CloseClipboard)> CloseClipboard;
+  Syscall<decltype(&::GlobalAlloc)> GlobalAlloc;
+  Syscall<decltype(&::GlobalLock)> GlobalLock;
+  Syscall<decltype(&::GlobalUnlock)> GlobalUnlock;
+  Syscall<decltype(&::GlobalFree)> GlobalFree;
+  Syscall<decltype(&::RegisterClassExA)> RegisterClassExA;
+  Syscall<decltype(&::CreateWindowExA)> CreateWindowExA;
+  Syscall<decltype(&::DestroyWindow)> DestroyWindow;
+  Syscall<decltype(&::MultiByteToWideChar)> MultiByteToWideChar;
+  Syscall<decltype(&::GetLocaleInfoA)> GetLocaleInfoA;
+  Syscall<decltype(&::GetUserDefaultLCID)> GetUserDefaultLCID;
+  Syscall<decltype(&::GetSystemDefaultLCID)> GetSystemDefaultLCID;
+  Syscall<decltype(&::GetACP)> GetACP;
+  Syscall<decltype(&::GetTickCount)> GetTickCount;
+  Syscall<decltype(&::Sleep)> Sleep;
+  Syscall<decltype(&::GetPrivateProfileStringA)> GetPrivateProfileStringA;
+  Syscall<decltype(&::WritePrivateProfileStringA)> WritePrivateProfileStringA;
+  Syscall<decltype(&::GetModuleFileNameA)> GetModuleFileNameA;
+  Syscall<decltype(&::GetModuleHandleA)> GetModuleHandleA;
+  Syscall<decltype(&::GetCommandLineA)> GetCommandLineA;
+  Syscall<decltype(&::GetStdHandle)> GetStdHandle;
+  Syscall<decltype(&::WriteFile)> WriteFile;
+  Syscall<decltype(&::GetEnvironmentVariableA)> GetEnvironmentVariableA;
+  Syscall<decltype(&::FormatMessageA)> FormatMessageA;
+  Syscall<decltype(&::LocalFree)> LocalFree;
+  Syscall<decltype(&::MessageBoxA)> MessageBoxA;
+  Syscall<decltype(&::GetSystemInfo)> GetSystemInfo;
+  Syscall<decltype(&::CreateThread)> CreateThread;
+  Syscall<decltype(&::WaitForSingleObject)> WaitForSingleObject;
+};
+
+// The table.
+const Syscalls& System();
 
 // The error of the call that just failed.
 inline base::Status LastError() {
@@ -47,7 +90,7 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   Handle& operator=(Handle&&) = delete;
   ~Handle() {
-    if (valid()) ::CloseHandle(handle_);
+    if (valid()) System().CloseHandle(handle_);
   }
   bool valid() const {
     return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;

@@ -24,7 +24,7 @@ class Win32Workers final : public Workers {
  public:
   unsigned Count() const override {
     SYSTEM_INFO info;
-    ::GetSystemInfo(&info);
+    win32::System().GetSystemInfo(&info);
     return std::clamp<unsigned>(info.dwNumberOfProcessors, 1, kMaxThreads);
   }
 
@@ -33,16 +33,16 @@ class Win32Workers final : public Workers {
     started.reserve(threads > 1 ? threads - 1 : 0);
     for (unsigned i = 1; i < threads; ++i) {
       // The work needs little stack: a small reserve keeps the memory low.
-      HANDLE thread =
-          ::CreateThread(nullptr, 256 * 1024, RunWork,
-                         const_cast<std::function<void()>*>(&work),
-                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+      HANDLE thread = win32::System().CreateThread(
+          nullptr, 256 * 1024, RunWork,
+          const_cast<std::function<void()>*>(&work),
+          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
       if (thread == nullptr) break;
       started.emplace_back(thread);
     }
     work();
     for (const win32::Handle& thread : started)
-      ::WaitForSingleObject(thread.get(), INFINITE);
+      win32::System().WaitForSingleObject(thread.get(), INFINITE);
   }
 };
 
