@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/ansi.h"
 
@@ -15,17 +16,28 @@ class Locale {
  public:
   virtual ~Locale() = default;
   // Lead bytes of the ANSI code page when the double-byte rule applies.
-  virtual const text::CodePage& CodePage() const = 0;
+  const text::CodePage& CodePage() const { return code_page_; }
   // The thousands separator in the locale's bytes, fixed at start-up; empty
   // for none.
-  virtual const std::string& GroupSeparator() const = 0;
+  const std::string& GroupSeparator() const { return group_separator_; }
   // The decimal separator in the locale's bytes, fixed at start-up; never
   // empty.
-  virtual const std::string& DecimalSeparator() const = 0;
+  const std::string& DecimalSeparator() const { return decimal_separator_; }
   // Upper-cases in place by the locale's rules, keeping the length.
   virtual void UpperCase(std::string& bytes) const = 0;
   // The program's own CP932 texts as the locale writes them.
   virtual std::string FromCp932(std::string_view cp932) const = 0;
+
+ protected:
+  Locale() = default;
+  // With the thousands separator a backend falls back on.
+  explicit Locale(std::string group_separator)
+      : group_separator_(std::move(group_separator)) {}
+
+  // Set by each backend from the system's locale as it starts.
+  text::CodePage code_page_;
+  std::string group_separator_;
+  std::string decimal_separator_ = ".";
 };
 
 // Reads the user's locale once, at start-up.

@@ -64,17 +64,10 @@ class FakeFiles final : public platform::Files {
   std::string_view PathSeparators() const override { return "\\:"; }
 };
 
+// CP932 with "," and ".".
 class FakeLocale final : public platform::Locale {
  public:
-  text::CodePage code_page = text::CodePage::Cp932();
-  std::string group_separator = ",";
-  std::string decimal_separator = ".";
-
-  const text::CodePage& CodePage() const override { return code_page; }
-  const std::string& GroupSeparator() const override { return group_separator; }
-  const std::string& DecimalSeparator() const override {
-    return decimal_separator;
-  }
+  FakeLocale() : Locale(",") { code_page_ = text::CodePage::Cp932(); }
   void UpperCase(std::string& bytes) const override {
     text::UpperCaseAscii(bytes);
   }
@@ -180,7 +173,7 @@ struct FakePlatform {
   FakeClipboard clipboard;
   FakeConsole console;
   FakeProcess process;
-  FakeProfiles profiles{locale.code_page};
+  FakeProfiles profiles{locale.CodePage()};
   platform::Workers workers;  // the caller's thread alone
   platform::Platform platform{command_line, files,   locale,   clipboard,
                               console,      process, profiles, workers};

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/command_line_rule.h"
 #include "fuzz/check.h"
+#include "platform/win32/command_line_rule.h"
 #include "text/ansi.h"
 
 namespace {
@@ -20,7 +20,7 @@ using tagclip::text::CodePage;
 bool IsBlank(unsigned char c) { return c <= 0x20; }
 
 void Fuzz(std::string_view line, const CodePage& cp) {
-  std::vector<std::string> args = tagclip::base::SplitCommandLine(
+  std::vector<std::string> args = tagclip::platform::win32::SplitCommandLine(
       line, [&cp](std::string_view s, std::size_t pos) {
         return tagclip::text::NextChar(s, pos, cp);
       });

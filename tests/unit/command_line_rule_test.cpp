@@ -1,12 +1,12 @@
 // The command-line rule of the Windows program.
-#include "base/command_line_rule.h"
+#include "platform/win32/command_line_rule.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "text/ansi.h"
 
-namespace tagclip::base {
+namespace tagclip::platform::win32 {
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -49,4 +49,4 @@ TEST(SplitCommandLine, Cases) {
 }
 
 }  // namespace
-}  // namespace tagclip::base
+}  // namespace tagclip::platform::win32

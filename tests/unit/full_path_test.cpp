@@ -1,9 +1,9 @@
 // The lexical full-path rule of the POSIX backend.
-#include "base/full_path.h"
+#include "platform/posix/full_path.h"
 
 #include <gtest/gtest.h>
 
-namespace tagclip::base {
+namespace tagclip::platform::posix {
 namespace {
 
 TEST(NormalisePath, RelativeAndUntidyPathsGiveTheFoldersTheUserSees) {
@@ -43,4 +43,4 @@ TEST(NormalisePath, RelativeAndUntidyPathsGiveTheFoldersTheUserSees) {
 }
 
 }  // namespace
-}  // namespace tagclip::base
+}  // namespace tagclip::platform::posix

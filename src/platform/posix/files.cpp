@@ -10,7 +10,7 @@
 #include <limits>
 #include <mutex>
 
-#include "base/full_path.h"
+#include "platform/posix/full_path.h"
 #include "platform/posix/syscall.h"
 
 namespace tagclip::platform {
@@ -88,13 +88,13 @@ class PosixFiles final : public Files {
   }
 
   base::Result<std::string> FullPath(const std::string& path) const override {
-    if (path.starts_with('/')) return base::NormalisePath("/", path);
+    if (path.starts_with('/')) return posix::NormalisePath("/", path);
     // The run does not change its working folder: it is asked for once,
     // whichever thread asks first.
     std::call_once(working_folder_once_,
                    [this] { working_folder_ = WorkingFolder(); });
     if (!*working_folder_) return working_folder_->status();
-    return base::NormalisePath(**working_folder_, path);
+    return posix::NormalisePath(**working_folder_, path);
   }
 
   std::string_view PathSeparators() const override { return "/"; }

@@ -34,14 +34,6 @@ class PosixLocale final : public Locale {
       decimal_separator_ = conv->decimal_point;
   }
 
-  const text::CodePage& CodePage() const override { return code_page_; }
-  const std::string& GroupSeparator() const override {
-    return group_separator_;
-  }
-  const std::string& DecimalSeparator() const override {
-    return decimal_separator_;
-  }
-
   void UpperCase(std::string& bytes) const override {
     text::UpperCaseAscii(bytes);
   }
@@ -55,9 +47,6 @@ class PosixLocale final : public Locale {
 
  private:
   std::string codeset_;
-  text::CodePage code_page_;
-  std::string group_separator_;
-  std::string decimal_separator_ = ".";
 };
 
 }  // namespace

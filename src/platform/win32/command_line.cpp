@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "base/command_line_rule.h"
+#include "platform/win32/command_line_rule.h"
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
@@ -14,7 +14,7 @@ class Win32CommandLine final : public CommandLine {
  public:
   Win32CommandLine() {
     const char* line = win32::System().GetCommandLineA();
-    arguments_ = base::SplitCommandLine(
+    arguments_ = win32::SplitCommandLine(
         line, [](std::string_view s, std::size_t pos) -> std::size_t {
           const char* next = ::CharNextA(s.data() + pos);
           std::size_t at = static_cast<std::size_t>(next - s.data());

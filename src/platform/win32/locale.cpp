@@ -9,7 +9,7 @@ namespace {
 
 class Win32Locale final : public Locale {
  public:
-  Win32Locale() {
+  Win32Locale() : Locale(",") {
     CPINFO info;
     if (::GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2) {
       // LeadByte holds ranges as pairs of first and last byte, ended by 0 0.
@@ -30,14 +30,6 @@ class Win32Locale final : public Locale {
       decimal_separator_ = decimal;
   }
 
-  const text::CodePage& CodePage() const override { return code_page_; }
-  const std::string& GroupSeparator() const override {
-    return group_separator_;
-  }
-  const std::string& DecimalSeparator() const override {
-    return decimal_separator_;
-  }
-
   void UpperCase(std::string& bytes) const override {
     if (bytes.empty()) return;
     std::string copy = bytes;
@@ -56,11 +48,6 @@ class Win32Locale final : public Locale {
   std::string FromCp932(std::string_view cp932) const override {
     return std::string(cp932);
   }
-
- private:
-  text::CodePage code_page_;
-  std::string group_separator_ = ",";
-  std::string decimal_separator_ = ".";
 };
 
 }  // namespace

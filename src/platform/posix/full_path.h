@@ -1,12 +1,12 @@
 // A path made absolute from the working folder and normalised by its text
 // alone, as the POSIX backend gives it before the file facts are taken
-// (portable).
+// (POSIX; no system call).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace tagclip::base {
+namespace tagclip::platform::posix {
 
 // `path` joined to `working_folder` (itself absolute) unless it begins with
 // "/", then rid of "." components, empty ones (repeated or trailing "/") and
@@ -16,4 +16,4 @@ namespace tagclip::base {
 std::string NormalisePath(std::string_view working_folder,
                           std::string_view path);
 
-}  // namespace tagclip::base
+}  // namespace tagclip::platform::posix

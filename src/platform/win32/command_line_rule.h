@@ -1,4 +1,5 @@
-// Splitting a Windows-style command line into arguments (portable).
+// Splitting a Windows-style command line into arguments (Win32; no system
+// call, so that the tests build it on every host).
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tagclip::base {
+namespace tagclip::platform::win32 {
 
 // Position of the character after the one at `pos` (CharNextA on Windows).
 using NextCharFn = std::function<std::size_t(std::string_view, std::size_t)>;
@@ -19,4 +20,4 @@ using NextCharFn = std::function<std::size_t(std::string_view, std::size_t)>;
 std::vector<std::string> SplitCommandLine(std::string_view line,
                                           const NextCharFn& next_char);
 
-}  // namespace tagclip::base
+}  // namespace tagclip::platform::win32

@@ -1,8 +1,8 @@
 // The command-line rule of the Windows program, walked character by character
-// (portable).
-#include "base/command_line_rule.h"
+// (Win32; no system call, so that the tests build it on every host).
+#include "platform/win32/command_line_rule.h"
 
-namespace tagclip::base {
+namespace tagclip::platform::win32 {
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -53,4 +53,4 @@ std::vector<std::string> SplitCommandLine(std::string_view line,
   return arguments;
 }
 
-}  // namespace tagclip::base
+}  // namespace tagclip::platform::win32

@@ -1,9 +1,10 @@
-// The lexical full-path rule for "/"-separated paths (portable).
-#include "base/full_path.h"
+// The lexical full-path rule for "/"-separated paths (POSIX; no
+// system call).
+#include "platform/posix/full_path.h"
 
 #include <vector>
 
-namespace tagclip::base {
+namespace tagclip::platform::posix {
 
 std::string NormalisePath(std::string_view working_folder,
                           std::string_view path) {
@@ -28,4 +29,4 @@ std::string NormalisePath(std::string_view working_folder,
   return full.empty() ? std::string("/") : full;
 }
 
-}  // namespace tagclip::base
+}  // namespace tagclip::platform::posix
