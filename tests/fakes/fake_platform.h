@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/profile_text.h"
@@ -29,7 +30,11 @@ class FakeFiles final : public platform::Files {
   void AddFile(const std::string& path, std::uint64_t size) {
     entries[path] = {true, size};
   }
-  void AddFolder(const std::string& path) { entries[path] = {false, {}}; }
+  void AddFolder(const std::string& path) {
+    platform::FileStatus folder;
+    folder.is_folder = true;
+    entries[path] = folder;
+  }
   // A file with content; a file added without it cannot be opened.
   void AddFileWithContent(const std::string& path, std::string content) {
     entries[path] = {true, content.size()};
@@ -94,9 +99,13 @@ class FakeClipboard final : public platform::Clipboard {
 class FakeConsole final : public platform::Console {
  public:
   std::vector<std::string> writes;
+  bool tracing = false;
+  std::vector<std::string> traces;
 
   std::string_view LineBreak() const override { return "\r\n"; }
   void WriteOut(std::string_view bytes) override { writes.emplace_back(bytes); }
+  bool Tracing() const override { return tracing; }
+  void WriteTrace(std::string_view line) override { traces.emplace_back(line); }
 };
 
 class FakeProcess final : public platform::Process {
@@ -165,7 +174,8 @@ class FakeProfiles final : public platform::Profiles {
   const text::CodePage& code_page_;
 };
 
-// The services together, and the Platform that the driver takes.
+// The services together, and the Platform that the driver takes; With()
+// gives one with services of the test's own in place of the fakes.
 struct FakePlatform {
   FakeCommandLine command_line;
   FakeFiles files;
@@ -177,6 +187,32 @@ struct FakePlatform {
   platform::Workers workers;  // the caller's thread alone
   platform::Platform platform{command_line, files,   locale,   clipboard,
                               console,      process, profiles, workers};
+
+  template <typename... Services>
+  platform::Platform With(Services&... services) {
+    return {Pick<platform::CommandLine>(command_line, services...),
+            Pick<platform::Files>(files, services...),
+            Pick<platform::Locale>(locale, services...),
+            Pick<platform::Clipboard>(clipboard, services...),
+            Pick<platform::Console>(console, services...),
+            Pick<platform::Process>(process, services...),
+            Pick<platform::Profiles>(profiles, services...),
+            Pick<platform::Workers>(workers, services...)};
+  }
+
+ private:
+  // The first of the services that is an `Interface`, else the fake's own.
+  template <typename Interface, typename Own>
+  static Interface& Pick(Own& own) {
+    return own;
+  }
+  template <typename Interface, typename Own, typename First, typename... Rest>
+  static Interface& Pick(Own& own, First& first, Rest&... rest) {
+    if constexpr (std::is_base_of_v<Interface, First>)
+      return first;
+    else
+      return Pick<Interface>(own, rest...);
+  }
 };
 
 }  // namespace tagclip::fakes

@@ -14,6 +14,7 @@ namespace tagclip::driver {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
 
 const char kHref[] =
     "<p><a target=\"download\" href=\"Docs/report.zip\">"
@@ -46,6 +47,16 @@ TEST_F(DriverTest, SnippetsInArgumentOrderWithSkippedArgumentsLeftOut) {
   EXPECT_EQ(fake.clipboard.calls, 1);
   EXPECT_EQ(fake.clipboard.prepared, 1);  // as soon as a snippet is made
   EXPECT_TRUE(fake.console.writes.empty());
+}
+
+TEST_F(DriverTest, TheTraceTellsAFolderFromAnEntryThatIsNoPlainFile) {
+  fake.console.tracing = true;
+  fake.files.entries["D:\\fifo"] = {};  // neither a plain file nor a folder
+  EXPECT_EQ(Run({"D:\\Data\\Docs", "D:\\fifo"}), 0);
+  EXPECT_THAT(
+      fake.console.traces,
+      IsSupersetOf({"tagclip: \"D:\\Data\\Docs\": skipped: a folder",
+                    "tagclip: \"D:\\fifo\": skipped: not a plain file"}));
 }
 
 TEST_F(DriverTest, FactsComeFromTheFullPathExistenceFromTheArgument) {
@@ -124,11 +135,7 @@ std::string PngHeader(std::uint32_t width, std::uint32_t height) {
 
 TEST_F(DriverTest, ManyArgumentsSharedOutAmongThreadsKeepTheirOrder) {
   ThreadWorkers workers;
-  platform::Platform platform = fake.platform;
-  platform::Platform threaded{platform.command_line, platform.files,
-                              platform.locale,       platform.clipboard,
-                              platform.console,      platform.process,
-                              platform.profiles,     workers};
+  platform::Platform threaded = fake.With(workers);
   std::string expected;
   for (int i = 0; i < 300; ++i) {
     const std::string n = std::to_string(i);
@@ -190,9 +197,7 @@ class OneFailingFile final : public platform::Files {
 TEST_F(DriverTest, AFailureOnAnotherThreadIsReportedInItsTurn) {
   ThreadWorkers workers;
   OneFailingFile files(fake.files);
-  platform::Platform threaded{fake.command_line, files,        fake.locale,
-                              fake.clipboard,    fake.console, fake.process,
-                              fake.profiles,     workers};
+  platform::Platform threaded = fake.With(files, workers);
   std::vector<std::string> arguments(200, "D:\\Data\\Docs\\report.zip");
   arguments[150] = "D:\\bad.zip";
   fake.command_line.arguments = arguments;
@@ -230,10 +235,8 @@ template <typename Thrown>
 std::vector<std::string> ReportOf(Thrown thrown) {
   fakes::FakePlatform fake;
   ThrowingFiles<Thrown> files(thrown);
-  platform::Platform platform{fake.command_line, files,        fake.locale,
-                              fake.clipboard,    fake.console, fake.process,
-                              fake.profiles,     fake.workers};
   fake.command_line.arguments = {"D:\\a.zip"};
+  platform::Platform platform = fake.With(files);
   EXPECT_EQ(driver::Run(platform), 1);
   EXPECT_EQ(fake.clipboard.text, "before");
   return fake.console.writes;

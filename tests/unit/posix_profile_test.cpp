@@ -268,9 +268,7 @@ TEST_F(PosixProfileTest, TheRunGoesOnWithTheOldSettings) {
   fake.process.executable = dir_ + "/tagclip";
   fake.files.AddFile("D:\\d\\a.zip", 3);
   fake.command_line.arguments = {"D:\\d\\a.zip"};
-  Platform platform{fake.command_line, fake.files,   fake.locale,
-                    fake.clipboard,    fake.console, fake.process,
-                    *profiles_,        fake.workers};
+  Platform platform = fake.With(*profiles_);
   const std::string old = "[href]\nExtention=.ZIP;\nTemplate=<#NAME#>\n";
   for (const Fault& fault :
        std::vector<Fault>{{"open", kCreateOpen, ENOSPC, true},
