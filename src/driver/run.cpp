@@ -22,7 +22,8 @@ namespace {
 
 // What the run learns of one argument, and its snippet.
 struct Examined {
-  base::Result<platform::FileStatus> status = base::Status::Failed(0);
+  // The existence test: what the entry is, or why there is none.
+  base::Result<platform::FileStatus> existence = base::Status::Failed(0);
   // For a plain file: its extension and kind.
   std::string extension;
   snippet::FileKind kind = snippet::FileKind::kNone;
@@ -34,7 +35,7 @@ struct Examined {
   std::exception_ptr failure;
 
   bool GivesSnippet() const {
-    return !failure && status && status->is_regular_file &&
+    return !failure && existence && existence->is_regular_file &&
            kind != snippet::FileKind::kNone;
   }
 };
@@ -57,8 +58,8 @@ class Examiner {
 
   void Examine(const std::string& path, Examined& out) const noexcept {
     try {
-      out.status = platform_.files.Stat(path);
-      if (!out.status || !out.status->is_regular_file) return;
+      out.existence = platform_.files.Stat(path);
+      if (!out.existence || !out.existence->is_regular_file) return;
       // The facts come from the full path, so that a relative or untidy
       // argument shows the folders it lies in.
       const std::string full = platform_.files.FullPath(path).value_or(path);
@@ -68,13 +69,14 @@ class Examiner {
                                    platform_.locale.CodePage());
       if (out.kind == snippet::FileKind::kNone) return;
       snippet::FileFacts facts =
-          snippet::TakeFileFacts(full, out.status->size, path_rules_,
+          snippet::TakeFileFacts(full, out.existence->size, path_rules_,
                                  platform_.locale.GroupSeparator());
       if (out.kind == snippet::FileKind::kHref) {
         out.snippet = href_template_.Expand(facts);
         return;
       }
-      out.size = imaging::MeasureImage(path, platform_.files, out.status->size);
+      out.size =
+          imaging::MeasureImage(path, platform_.files, out.existence->size);
       facts.width = out.size.width;
       facts.height = out.size.height;
       out.snippet = img_template_.Expand(facts);
@@ -156,12 +158,12 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
     const std::string& path = arguments[i];
     Examined& file = examined[i];
     if (file.failure) std::rethrow_exception(file.failure);
-    if (!file.status) {
-      trace.Missing(path, file.status.status());
+    if (!file.existence) {
+      trace.Missing(path, file.existence.status());
       continue;
     }
-    if (!file.status->is_regular_file) {
-      trace.NoPlainFile(path, file.status->is_folder);
+    if (!file.existence->is_regular_file) {
+      trace.NoPlainFile(path, file.existence->is_folder);
       continue;
     }
     switch (file.kind) {

@@ -20,15 +20,17 @@ inline constexpr std::uint64_t kNoEnd =
 // pictures need a handful.
 inline constexpr int kMaxSteps = 1 << 16;
 
-// The size as stored, and whether the picture is shown turned by a quarter.
-struct Stored {
+// The size as the file stores it, and whether the picture is shown turned by
+// a quarter.
+struct StoredSize {
   std::uint64_t width = 0;
   std::uint64_t height = 0;
   bool quarter_turned = false;
 };
-using Found = std::optional<Stored>;
 
-inline bool Has(ByteReader& r, std::uint64_t offset, std::string_view magic) {
+// Whether the bytes at `offset` are `magic`.
+inline bool MagicAt(ByteReader& r, std::uint64_t offset,
+                    std::string_view magic) {
   char bytes[16];
   return magic.size() <= sizeof bytes && r.Read(offset, bytes, magic.size()) &&
          std::memcmp(bytes, magic.data(), magic.size()) == 0;
@@ -54,16 +56,17 @@ inline bool TurnsByAQuarter(std::optional<std::uint16_t> orientation) {
   return orientation && *orientation >= 5 && *orientation <= 8;
 }
 
-// One reader per format, called once the signature matched; nothing for a
-// damaged, truncated or implausible header.
-Found Jpeg(ByteReader& r);  // jpeg.cpp
-Found Tiff(ByteReader& r);  // tiff_structure.cpp
-Found Heif(ByteReader& r);  // heif.cpp (AVIF and HEIF)
-Found Png(ByteReader& r);   // small_formats.cpp, and the four below
-Found Gif(ByteReader& r);
-Found Bmp(ByteReader& r);
-Found WebP(ByteReader& r);
-Found Icon(ByteReader& r);  // ICO and CUR
-Found Svg(ByteReader& r);   // svg.cpp
+// One reader per format, called once the signature matched: the size its
+// header stores; nothing for a damaged, truncated or implausible header.
+std::optional<StoredSize> Jpeg(ByteReader& r);  // jpeg.cpp
+std::optional<StoredSize> Tiff(ByteReader& r);  // tiff_structure.cpp
+std::optional<StoredSize> Heif(ByteReader& r);  // heif.cpp (AVIF and HEIF)
+std::optional<StoredSize> Png(
+    ByteReader& r);  // small_formats.cpp, and the four below
+std::optional<StoredSize> Gif(ByteReader& r);
+std::optional<StoredSize> Bmp(ByteReader& r);
+std::optional<StoredSize> WebP(ByteReader& r);
+std::optional<StoredSize> Icon(ByteReader& r);  // ICO and CUR
+std::optional<StoredSize> Svg(ByteReader& r);   // svg.cpp
 
 }  // namespace tagclip::imaging

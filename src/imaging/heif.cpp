@@ -188,12 +188,13 @@ std::optional<std::vector<std::optional<Box>>> Properties(
 // kind the first in the order of the associations, as browsers take them. A
 // clean aperture comes before a rotation, so it applies to the picture as
 // coded.
-Found ItemSize(ByteReader& r, const Box& ipco,
-               const std::vector<std::uint16_t>& associated, bool crop) {
+std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
+                                   const std::vector<std::uint16_t>& associated,
+                                   bool crop) {
   auto boxes = Properties(r, ipco, associated);
   if (!boxes) return std::nullopt;
-  Found size;
-  std::optional<Stored> aperture;
+  std::optional<StoredSize> size;
+  std::optional<StoredSize> aperture;
   std::optional<bool> turned;
   for (std::uint16_t index : associated) {
     if (!(*boxes)[index]) continue;  // beyond the container
@@ -202,7 +203,7 @@ Found ItemSize(ByteReader& r, const Box& ipco,
       auto w = r.U32(property.body + 4, kBig);
       auto h = r.U32(property.body + 8, kBig);
       if (!w || !h || property.body + 12 > property.end) return std::nullopt;
-      size = Stored{*w, *h, false};
+      size = StoredSize{*w, *h, false};
     } else if (property.Is("clap") && !aperture) {
       // Width and height, each a numerator and a denominator, then the
       // offsets of its centre.
@@ -211,7 +212,7 @@ Found ItemSize(ByteReader& r, const Box& ipco,
         return std::nullopt;
       auto w = ApertureSide(Get32(c, kBig), Get32(c + 4, kBig));
       auto h = ApertureSide(Get32(c + 8, kBig), Get32(c + 12, kBig));
-      if (w && h) aperture = Stored{*w, *h, false};
+      if (w && h) aperture = StoredSize{*w, *h, false};
     } else if (property.Is("irot") && !turned) {
       // Anticlockwise quarter turns in the low two bits.
       auto angle = r.U8(property.body);
@@ -232,7 +233,7 @@ Found ItemSize(ByteReader& r, const Box& ipco,
 
 }  // namespace
 
-Found Heif(ByteReader& r) {
+std::optional<StoredSize> Heif(ByteReader& r) {
   std::optional<Box> ftyp = BoxAt(r, 0, kNoEnd);
   if (!ftyp || !ftyp->Is("ftyp")) return std::nullopt;
   Brands brands = BrandsOf(r, *ftyp);

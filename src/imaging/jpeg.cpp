@@ -18,7 +18,7 @@ bool IsFrameMarker(std::uint8_t m) {
 // Browsers show a JPEG whose EXIF gives a resolution in dots per inch, and
 // pixel dimensions that match the stored size at that resolution against 72,
 // at those pixel dimensions.
-Stored CorrectForDensity(Stored s, const TiffFacts& f) {
+StoredSize CorrectForDensity(StoredSize s, const TiffFacts& f) {
   if (f.resolution_unit != 2 || !f.x_resolution || !f.y_resolution ||
       !f.pixel_x || !f.pixel_y || *f.x_resolution <= 0 ||
       *f.y_resolution <= 0 || *f.pixel_x == 0 || *f.pixel_y == 0)
@@ -35,9 +35,9 @@ Stored CorrectForDensity(Stored s, const TiffFacts& f) {
 
 }  // namespace
 
-Found Jpeg(ByteReader& r) {
+std::optional<StoredSize> Jpeg(ByteReader& r) {
   std::uint64_t pos = 2;
-  Found size;
+  std::optional<StoredSize> size;
   std::optional<TiffFacts> exif;
   bool exif_seen = false;
   bool scan = false;
@@ -62,9 +62,9 @@ Found Jpeg(ByteReader& r) {
     if (IsFrameMarker(marker) && !size) {
       unsigned char f[5];
       if (*length < 8 || !r.Read(pos + 3, f, 4)) return std::nullopt;
-      size = Stored{Get16(f + 2, kBig), Get16(f, kBig), false};
+      size = StoredSize{Get16(f + 2, kBig), Get16(f, kBig), false};
     } else if (marker == 0xE1 && !exif_seen && *length >= 8 &&
-               Has(r, pos + 2, std::string_view("Exif\0", 5))) {
+               MagicAt(r, pos + 2, std::string_view("Exif\0", 5))) {
       // Only the first EXIF segment counts; its sixth byte is not looked at.
       exif_seen = true;
       exif = TiffReader(r, pos + 8, pos + *length).Read();

@@ -8,9 +8,10 @@ namespace {
 
 // A file whose length is taken from the existence test when the system's
 // read gives none.
-class SizedFile final : public platform::ReadableFile {
+class FileOfKnownSize final : public platform::ReadableFile {
  public:
-  SizedFile(platform::ReadableFile& file, std::optional<std::uint64_t> size)
+  FileOfKnownSize(platform::ReadableFile& file,
+                  std::optional<std::uint64_t> size)
       : file_(file), size_(file.Size() ? file.Size() : size) {}
   std::size_t ReadAt(std::uint64_t offset, void* buffer,
                      std::size_t n) override {
@@ -31,8 +32,8 @@ ImageSize MeasureImage(const std::string& path, const platform::Files& files,
     auto file = files.OpenForReading(path);
     // A file that cannot be opened is measured as no picture.
     if (!file) return {};
-    SizedFile sized(**file, known_size);
-    return ReadPictureSize(sized, PictureNameOf(path));
+    FileOfKnownSize file_of_known_size(**file, known_size);
+    return ReadPictureSize(file_of_known_size, PictureNameOf(path));
   } catch (const std::bad_alloc&) {
     // A picture that cannot be measured only gives 0 and 0.
     return {};

@@ -22,7 +22,7 @@ struct Signature {
   std::size_t at;
   std::string_view more;
   std::size_t more_at;
-  Found (*read)(ByteReader&);
+  std::optional<StoredSize> (*read)(ByteReader&);
 };
 
 constexpr Signature kSignatures[] = {
@@ -39,7 +39,7 @@ constexpr Signature kSignatures[] = {
     {"\0\0\2\0"sv, 0, {}, 0, Icon},
 };
 
-Found ReadStored(ByteReader& r) {
+std::optional<StoredSize> ReadBySignature(ByteReader& r) {
   unsigned char head[12] = {};
   std::size_t n = r.ReadUpTo(0, head, sizeof head);
   auto starts = [&](std::string_view magic, std::size_t at) {
@@ -68,7 +68,8 @@ PictureName PictureNameOf(std::string_view path) {
 
 ImageSize ReadPictureSize(platform::ReadableFile& file, PictureName name) {
   ByteReader reader(file);
-  Found stored = name == PictureName::kSvg ? Svg(reader) : ReadStored(reader);
+  std::optional<StoredSize> stored =
+      name == PictureName::kSvg ? Svg(reader) : ReadBySignature(reader);
   constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
   if (!stored || stored->width == 0 || stored->height == 0 ||
       stored->width > kMax || stored->height > kMax)

@@ -11,11 +11,11 @@ namespace tagclip::imaging {
 // ---------------------------------------------------------------------------
 // PNG and APNG: the IHDR chunk, and an eXIf chunk before the picture data.
 
-Found Png(ByteReader& r) {
-  if (r.U32(8, kBig) != 13u || !Has(r, 12, "IHDR")) return std::nullopt;
+std::optional<StoredSize> Png(ByteReader& r) {
+  if (r.U32(8, kBig) != 13u || !MagicAt(r, 12, "IHDR")) return std::nullopt;
   auto width = r.U32(16, kBig), height = r.U32(20, kBig);
   if (!width || !height) return std::nullopt;
-  Stored size{*width, *height, false};
+  StoredSize size{*width, *height, false};
   // Browsers turn a PNG by its first eXIf chunk, and only when that comes
   // before IDAT.
   bool exif_seen = false;
@@ -42,7 +42,7 @@ Found Png(ByteReader& r) {
 // GIF: the logical screen, widened to hold the first frame as browsers do;
 // without a frame, the screen when the file ends properly.
 
-Found Gif(ByteReader& r) {
+std::optional<StoredSize> Gif(ByteReader& r) {
   auto screen_w = r.U16(6, kLittle), screen_h = r.U16(8, kLittle);
   auto flags = r.U8(10);
   if (!screen_w || !screen_h || !flags) return std::nullopt;
@@ -57,12 +57,12 @@ Found Gif(ByteReader& r) {
           std::uint64_t{Get16(d, kLittle)} + Get16(d + 4, kLittle);
       std::uint64_t bottom =
           std::uint64_t{Get16(d + 2, kLittle)} + Get16(d + 6, kLittle);
-      return Stored{std::max<std::uint64_t>(*screen_w, right),
-                    std::max<std::uint64_t>(*screen_h, bottom), false};
+      return StoredSize{std::max<std::uint64_t>(*screen_w, right),
+                        std::max<std::uint64_t>(*screen_h, bottom), false};
     }
     if (!block) return std::nullopt;  // cut short: not shown
     // The trailer, or a block browsers take as the end: the screen alone.
-    if (*block != 0x21) return Stored{*screen_w, *screen_h, false};
+    if (*block != 0x21) return StoredSize{*screen_w, *screen_h, false};
     // An extension: its label, then sub-blocks up to an empty one.
     pos += 2;
     for (;; ++step) {
@@ -78,13 +78,13 @@ Found Gif(ByteReader& r) {
 // ---------------------------------------------------------------------------
 // BMP: the core (OS/2 1.x), OS/2 2.x, info, V4 and V5 headers.
 
-Found Bmp(ByteReader& r) {
+std::optional<StoredSize> Bmp(ByteReader& r) {
   auto header = r.U32(14, kLittle);
   if (!header) return std::nullopt;
   if (*header == 12) {
     auto w = r.U16(18, kLittle), h = r.U16(20, kLittle);
     if (!w || !h) return std::nullopt;
-    return Stored{*w, *h, false};
+    return StoredSize{*w, *h, false};
   }
   bool known = *header == 40 || *header == 52 || *header == 56 ||
                *header == 108 || *header == 124 ||
@@ -98,16 +98,16 @@ Found Bmp(ByteReader& r) {
   if (width <= 0 || height == std::numeric_limits<std::int32_t>::min())
     return std::nullopt;
   // A negative height marks a picture stored top row first.
-  return Stored{static_cast<std::uint64_t>(width),
-                static_cast<std::uint64_t>(height < 0 ? -height : height),
-                false};
+  return StoredSize{static_cast<std::uint64_t>(width),
+                    static_cast<std::uint64_t>(height < 0 ? -height : height),
+                    false};
 }
 
 // ---------------------------------------------------------------------------
 // WebP: the first chunk, lossy (VP8), lossless (VP8L) or extended (VP8X).
 // Browsers do not turn a WebP by its EXIF.
 
-Found WebP(ByteReader& r) {
+std::optional<StoredSize> WebP(ByteReader& r) {
   unsigned char c[18] = {};  // the first chunk's type and length, its start
   std::size_t got = r.ReadUpTo(12, c, sizeof c);
   if (got < 8) return std::nullopt;
@@ -123,19 +123,20 @@ Found WebP(ByteReader& r) {
     if (length < 10 || (d[0] & 1) != 0 || d[3] != 0x9D || d[4] != 0x01 ||
         d[5] != 0x2A)
       return std::nullopt;
-    return Stored{Get16(d + 6, kLittle) & 0x3FFFu,
-                  Get16(d + 8, kLittle) & 0x3FFFu, false};
+    return StoredSize{Get16(d + 6, kLittle) & 0x3FFFu,
+                      Get16(d + 8, kLittle) & 0x3FFFu, false};
   }
   if (type == "VP8L") {
     std::uint32_t bits = Get32(d + 1, kLittle);
     if (length < 5 || d[0] != 0x2F || (bits >> 29) != 0) return std::nullopt;
-    return Stored{(bits & 0x3FFF) + 1u, ((bits >> 14) & 0x3FFF) + 1u, false};
+    return StoredSize{(bits & 0x3FFF) + 1u, ((bits >> 14) & 0x3FFF) + 1u,
+                      false};
   }
   if (type == "VP8X") {
     if (length < 10) return std::nullopt;
     std::uint32_t w = d[4] | d[5] << 8 | d[6] << 16;
     std::uint32_t h = d[7] | d[8] << 8 | d[9] << 16;
-    return Stored{w + 1u, h + 1u, false};
+    return StoredSize{w + 1u, h + 1u, false};
   }
   return std::nullopt;
 }
@@ -143,10 +144,10 @@ Found WebP(ByteReader& r) {
 // ---------------------------------------------------------------------------
 // ICO and CUR: the largest picture of the directory, as browsers pick it.
 
-Found Icon(ByteReader& r) {
+std::optional<StoredSize> Icon(ByteReader& r) {
   auto type = r.U16(2, kLittle), count = r.U16(4, kLittle);
   if (!type || !count || *count == 0) return std::nullopt;
-  Found best;
+  std::optional<StoredSize> best;
   std::uint64_t best_area = 0;
   unsigned best_bits = 0;
   for (std::uint32_t i = 0; i < *count; ++i) {
@@ -162,7 +163,7 @@ Found Icon(ByteReader& r) {
         ++bits;
     if (!best || w * h > best_area ||
         (w * h == best_area && bits > best_bits)) {
-      best = Stored{w, h, false};
+      best = StoredSize{w, h, false};
       best_area = w * h;
       best_bits = bits;
     }

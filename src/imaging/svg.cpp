@@ -152,7 +152,7 @@ std::uint64_t Pixels(float v) {
 
 }  // namespace
 
-Found Svg(ByteReader& r) {
+std::optional<StoredSize> Svg(ByteReader& r) {
   std::optional<XmlRoot> root = ReadXmlRoot(r);
   if (!root || root->local_name != "svg" ||
       root->namespace_uri != kSvgNamespace)
@@ -186,7 +186,7 @@ Found Svg(ByteReader& r) {
     w = 300;
     h = 150;
   }
-  return Stored{Pixels(w), Pixels(h), false};
+  return StoredSize{Pixels(w), Pixels(h), false};
 }
 
 }  // namespace tagclip::imaging

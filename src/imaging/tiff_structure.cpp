@@ -125,11 +125,11 @@ std::optional<float> TiffReader::Rational(const Entry& e) {
   return static_cast<float>(num) / static_cast<float>(den);
 }
 
-Found Tiff(ByteReader& r) {
+std::optional<StoredSize> Tiff(ByteReader& r) {
   std::optional<TiffFacts> f = TiffReader(r, 0, kNoEnd).Read();
   if (!f || !f->image_width || !f->image_height) return std::nullopt;
-  return Stored{*f->image_width, *f->image_height,
-                TurnsByAQuarter(f->orientation)};
+  return StoredSize{*f->image_width, *f->image_height,
+                    TurnsByAQuarter(f->orientation)};
 }
 
 }  // namespace tagclip::imaging
