@@ -29,8 +29,8 @@ struct Errno {
 template <typename Function>
 using Syscall = base::Syscall<Function, Errno>;
 
-// Every system call the layer makes. The backends call them only through
-// System().
+// The system calls of the layer, each entry named. The backends call them only
+// through System().
 struct Syscalls {
   Syscall<int (*)(const char* path, int flags, mode_t mode)> open;
   Syscall<ssize_t (*)(int fd, void* buffer, size_t n)> read;

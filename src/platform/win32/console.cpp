@@ -101,7 +101,7 @@ class Win32Console final : public Console {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
             FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(error), 0,
-        reinterpret_cast<char*>(&buffer.text), 0, nullptr);
+        reinterpret_cast<char*>(&buffer.text), 0);
     std::string message;
     if (n > 0 && buffer.text != nullptr) message.assign(buffer.text, n);
     // The messages end in a line break, some in a full stop before it.

@@ -4,6 +4,12 @@
 namespace tagclip::platform::win32 {
 namespace {
 
+DWORD FormatMessageWithoutInserts(DWORD flags, LPCVOID source, DWORD message,
+                                  DWORD language, LPSTR buffer, DWORD size) {
+  return ::FormatMessageA(flags, source, message, language, buffer, size,
+                          nullptr);
+}
+
 const Syscalls table = {
     {"CreateFileA", ::CreateFileA, -1},
     {"ReadFile", ::ReadFile, FALSE},
@@ -38,7 +44,7 @@ const Syscalls table = {
     {"GetStdHandle", ::GetStdHandle, -1},
     {"WriteFile", ::WriteFile, FALSE},
     {"GetEnvironmentVariableA", ::GetEnvironmentVariableA, 0},
-    {"FormatMessageA", ::FormatMessageA, 0},
+    {"FormatMessageA", FormatMessageWithoutInserts, 0},
     {"LocalFree", ::LocalFree, -1},
     {"MessageBoxA", ::MessageBoxA, 0},
     {"GetSystemInfo", ::GetSystemInfo, 0},

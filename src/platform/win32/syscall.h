@@ -59,7 +59,11 @@ struct Syscalls {
   Syscall<decltype(&::GetStdHandle)> GetStdHandle;
   Syscall<decltype(&::WriteFile)> WriteFile;
   Syscall<decltype(&::GetEnvironmentVariableA)> GetEnvironmentVariableA;
-  Syscall<decltype(&::FormatMessageA)> FormatMessageA;
+  // Without the inserts, which the layer never passes: the x64 va_list
+  // carries an attribute that a template argument drops (GCC warns).
+  Syscall<DWORD (*)(DWORD flags, LPCVOID source, DWORD message, DWORD language,
+                    LPSTR buffer, DWORD size)>
+      FormatMessageA;
   Syscall<decltype(&::LocalFree)> LocalFree;
   Syscall<decltype(&::MessageBoxA)> MessageBoxA;
   Syscall<decltype(&::GetSystemInfo)> GetSystemInfo;
