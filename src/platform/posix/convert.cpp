@@ -4,6 +4,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include "text/ansi.h"
+
 namespace tagclip::platform::posix {
 
 std::optional<std::string> Convert(std::string_view in, const char* from,
@@ -21,6 +23,21 @@ std::optional<std::string> Convert(std::string_view in, const char* from,
   iconv_close(cd);
   if (r == static_cast<std::size_t>(-1)) return std::nullopt;
   out.resize(out.size() - dst_left);
+  return out;
+}
+
+std::string LinesInUtf8(std::string_view text, const char* codeset) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t end = text.find_first_of("\r\n");
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(0, end);
+    std::optional<std::string> converted;
+    if (!text::IsUtf8(line)) converted = Convert(line, codeset, "UTF-8");
+    out.append(converted ? std::string_view(*converted) : line);
+    text.remove_prefix(end);
+  }
   return out;
 }
 
