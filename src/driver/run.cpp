@@ -27,6 +27,9 @@ struct Examined {
   // For a plain file: its extension and kind.
   std::string extension;
   snippet::FileKind kind = snippet::FileKind::kNone;
+  // For a file of a known kind, in UTF-8 text: whether its name or folders
+  // are not UTF-8.
+  bool not_utf8 = false;
   // For a picture: its size.
   imaging::ImageSize size;
   // For a file of a known kind.
@@ -71,6 +74,9 @@ class Examiner {
       snippet::FileFacts facts =
           snippet::TakeFileFacts(full, out.existence->size, path_rules_,
                                  platform_.locale.GroupSeparator());
+      out.not_utf8 = platform_.locale.CodePage().IsUtf8() &&
+                     !(text::IsUtf8(facts.name) && text::IsUtf8(facts.dir1) &&
+                       text::IsUtf8(facts.dir2));
       if (out.kind == snippet::FileKind::kHref) {
         out.snippet = href_template_.Expand(facts);
         return;
@@ -183,6 +189,7 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
         trace.NoKind(path, file.extension);
         continue;
     }
+    if (file.not_utf8) trace.NotUtf8(path);
     if (!prepared) {
       platform.clipboard.Prepare();
       prepared = true;

@@ -69,6 +69,13 @@ void Trace::TakenAsPicture(const std::string& path, imaging::ImageSize size,
   Line(line);
 }
 
+void Trace::NotUtf8(const std::string& path) {
+  if (on_)
+    Line(Quoted(path) +
+         ": not UTF-8: the URL forms give its other bytes as %XX; the other "
+         "forms keep them, which a page or editor shows as U+FFFD");
+}
+
 void Trace::Clipboard(std::size_t snippets, std::size_t bytes,
                       std::string_view taker, const base::Status& put) {
   if (!on_) return;

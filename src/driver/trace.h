@@ -34,6 +34,9 @@ class Trace {
   // opened.
   void TakenAsPicture(const std::string& path, imaging::ImageSize size,
                       const base::Status& opened);
+  // A file taken whose path is not the UTF-8 the program's text is: it
+  // shows as it is only in the URL forms.
+  void NotUtf8(const std::string& path);
   void Clipboard(std::size_t snippets, std::size_t bytes,
                  std::string_view taker, const base::Status& put);
   void NoSnippet();

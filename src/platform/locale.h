@@ -17,15 +17,15 @@ class Locale {
   virtual ~Locale() = default;
   // Lead bytes of the ANSI code page when the double-byte rule applies.
   const text::CodePage& CodePage() const { return code_page_; }
-  // The thousands separator in the locale's bytes, fixed at start-up; empty
-  // for none.
+  // The thousands separator in the program's text (the ANSI code page's
+  // bytes on Windows, UTF-8 on Linux), fixed at start-up; empty for none.
   const std::string& GroupSeparator() const { return group_separator_; }
-  // The decimal separator in the locale's bytes, fixed at start-up; never
+  // The decimal separator in the program's text, fixed at start-up; never
   // empty.
   const std::string& DecimalSeparator() const { return decimal_separator_; }
   // Upper-cases in place by the locale's rules, keeping the length.
   virtual void UpperCase(std::string& bytes) const = 0;
-  // The program's own CP932 texts as the locale writes them.
+  // The program's own CP932 texts in the program's text (UTF-8 on Linux).
   virtual std::string FromCp932(std::string_view cp932) const = 0;
 
  protected:

@@ -34,9 +34,15 @@ void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
                       std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < value.size();) {
-    const std::size_t next = text::NextChar(value, i, cp);
     const unsigned char b = static_cast<unsigned char>(value[i]);
-    if (next == i + 1 && BreaksUrl(b)) {
+    std::size_t next = text::NextChar(value, i, cp);
+    bool stray = false;
+    if (cp.IsUtf8() && b >= 0x80) {
+      const std::size_t length = text::Utf8SequenceLength(value, i);
+      stray = length == 0;
+      next = i + (stray ? 1 : length);
+    }
+    if (stray || (next == i + 1 && BreaksUrl(b))) {
       out += '%';
       out += kHex[b >> 4];
       out += kHex[b & 0xF];
@@ -45,6 +51,14 @@ void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
     }
     i = next;
   }
+}
+
+void AppendUrlFolder(std::string_view folder, const text::CodePage& cp,
+                     std::string& out) {
+  if (folder.empty())
+    out += '.';
+  else
+    AppendUrlSegment(folder, cp, out);
 }
 
 void AppendHtmlText(std::string_view value, const text::CodePage& cp,

@@ -14,9 +14,18 @@ namespace tagclip::snippet {
 // end, cut or change the URL (control bytes, blank, '"', '#', '%', '&', '\'',
 // ':', '<', '>', '?', '\\', '`', DEL) as "%XX"; every other byte as it is,
 // so that the page's own charset reads a CP932 or UTF-8 name. The second byte
-// of a double-byte character is part of its character and stays.
+// of a double-byte character is part of its character and stays. In UTF-8
+// text a byte outside a valid sequence (a Latin-1 or Shift_JIS name on a
+// Linux disk) is "%XX" too: a page would read it as U+FFFD, and the
+// browser's URL would name another file.
 void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
                       std::string& out);
+
+// Appends a folder's name as AppendUrlSegment does, and the empty name the
+// folders above a root have as ".": "#DIR2_URL#/#DIR1_URL#/" must never
+// begin a URL with "//", which a browser reads as a host name.
+void AppendUrlFolder(std::string_view folder, const text::CodePage& cp,
+                     std::string& out);
 
 // Appends `value` as HTML text, in an element or a quoted attribute: '&',
 // '<', '>', '"' and '\'' as character references; every other byte, and every

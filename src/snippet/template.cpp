@@ -130,10 +130,10 @@ void Template::AppendValue(int placeholder, const FileFacts& facts,
       AppendUrlSegment(facts.name, code_page_, out);
       break;
     case kDir1Url:
-      AppendUrlSegment(facts.dir1, code_page_, out);
+      AppendUrlFolder(facts.dir1, code_page_, out);
       break;
     case kDir2Url:
-      AppendUrlSegment(facts.dir2, code_page_, out);
+      AppendUrlFolder(facts.dir2, code_page_, out);
       break;
     case kNameHtml:
       AppendHtmlText(facts.name, code_page_, out);

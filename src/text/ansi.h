@@ -18,6 +18,9 @@ class CodePage {
   CodePage() = default;
   // CP932 (Shift_JIS): lead bytes 0x81 to 0x9F and 0xE0 to 0xFC.
   static CodePage Cp932();
+  // UTF-8, the text of the Linux program whatever the locale: no lead bytes,
+  // and a byte outside a valid sequence is a character of no charset.
+  static CodePage Utf8();
 
   void SetLeadByte(unsigned char b) {
     lead_[b] = true;
@@ -25,15 +28,25 @@ class CodePage {
   }
   bool IsLeadByte(unsigned char b) const { return lead_[b]; }
   bool IsDoubleByte() const { return double_byte_; }
+  bool IsUtf8() const { return utf8_; }
 
  private:
   std::array<bool, 256> lead_{};
   bool double_byte_ = false;
+  bool utf8_ = false;
 };
 
 // Position of the character after the one that starts at `pos`: a lead byte
 // takes the byte after it along, unless the string ends there.
 std::size_t NextChar(std::string_view s, std::size_t pos, const CodePage& cp);
+
+// The length of the valid UTF-8 sequence that starts at `pos` (1 for an
+// ASCII byte), 0 when none does: a stray continuation byte, an overlong or
+// cut sequence, a surrogate or a code point above U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos);
+
+// Whether every byte of `s` is part of a valid UTF-8 sequence.
+bool IsUtf8(std::string_view s);
 
 // For every byte of `s`, whether it is the second byte of a double-byte
 // character. Such a byte is never a separator, and no match begins at it.

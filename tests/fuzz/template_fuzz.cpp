@@ -48,7 +48,8 @@ std::string DensityMark(std::string_view name_without_extension,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const bool cp932 = in.ConsumeBool();
+  // CP932, a western code page, or the Linux program's UTF-8.
+  const int code_page = in.ConsumeIntegralInRange(0, 2);
   const bool windows = in.ConsumeBool();
   const std::string_view group =
       in.PickValueInArray<std::string_view>({",", ".", "", " ", "\u202F"});
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (char& c : template_text)
     if (c == '~') c = '-';
 
-  const text::CodePage cp = cp932 ? text::CodePage::Cp932() : text::CodePage();
+  const text::CodePage cp = code_page == 0   ? text::CodePage::Cp932()
+                            : code_page == 1 ? text::CodePage()
+                                             : text::CodePage::Utf8();
   const snippet::PathRules path_rules{windows ? "\\:" : "/", cp};
   const snippet::TemplateRules rules{cp, text::UpperCaseAscii,
                                      std::string(decimal)};
@@ -113,7 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       expected += value;
       i += 3 + tail.size();
     } else if (rest.starts_with("%26" + tail)) {
-      snippet::AppendUrlSegment(value, cp, expected);
+      const std::size_t begin = expected.size();
+      // The folders' form: "." for the empty name at a root.
+      if (which >= 3)
+        snippet::AppendUrlFolder(value, cp, expected);
+      else
+        snippet::AppendUrlSegment(value, cp, expected);
+      // In UTF-8 text the URL forms are UTF-8, whatever the name's bytes.
+      CHECK(!cp.IsUtf8() ||
+            text::IsUtf8(std::string_view(expected).substr(begin)));
       i += 5 + tail.size();
     } else if (rest.starts_with("&amp;" + tail)) {
       snippet::AppendHtmlText(value, cp, expected);

@@ -14,6 +14,10 @@ from pathlib import Path
 
 JA = "ja_JP.UTF-8"  # Wine's ANSI code page is then 932
 WESTERN = "en_US.UTF-8"  # ANSI code page 1252
+# Locales whose encoding is not UTF-8, in which the Linux program's text is
+# UTF-8 all the same (scripts/deps test makes them).
+EUC_JP = "ja_JP.EUC-JP"
+LATIN1 = "fr_FR.ISO-8859-1"
 
 
 def env_path(name):

@@ -47,6 +47,15 @@ JAPANESE = [
     ("Pics", "ｶﾀｶﾅ.png"),  # half-width: single bytes in CP932
 ]
 WESTERN_NAMES = [("Pics", "café.png"), ("Übersicht", "naïve.png")]
+# Names a Linux disk may hold in bytes that are not UTF-8: Shift_JIS ソフト
+# (0x5C and "t" second bytes), Latin-1 café, a cut UTF-8 sequence, valid
+# UTF-8 beside a stray byte.
+NOT_UTF8 = [(os.fsdecode(folder), os.fsdecode(name)) for folder, name in [
+    (b"Pics", b"\x83\x5c\x83t\x83g.png"),
+    (b"Pics", b"caf\xe9.jpg"),
+    (b"caf\xe9 #1", b"\xe5\xad.png"),
+    (b"\x83\x5c\x95\x5c", b"\xc3\xa9\xe9 &.png"),
+]]
 
 # The image kind for .png with a template that uses every form for pages:
 # a link around a picture at its CSS size, in double and single quotes, some
@@ -64,9 +73,10 @@ INNER_TEMPLATE = (
     "width=#WIDTH_CSS# height=#HEIGHT_CSS#></a></figure>")
 
 
-def settings(template, encoding):
-    """A settings file that makes .png of the image kind with `template`."""
-    return ("[img]\r\nExtention=.png;\r\nTemplate=" + template +
+def settings(template, encoding, extensions=".png;"):
+    """A settings file that makes .png (or `extensions`) of the image kind
+    with `template`."""
+    return (f"[img]\r\nExtention={extensions}\r\nTemplate=" + template +
             "\r\n").encode(encoding)
 
 
@@ -138,6 +148,12 @@ def file_of(url):
     return Path(os.fsdecode(urllib.parse.unquote_to_bytes(parts.path)))
 
 
+def as_read(name):
+    """A name as a UTF-8 page shows its bytes: U+FFFD for each byte outside
+    a valid sequence (a Latin-1 or Shift_JIS name on a Linux disk)."""
+    return os.fsencode(name).decode("utf-8", "replace")
+
+
 def check_page(test, rows, paths, captions=True, readable="1.2 KB"):
     """Every figure of the page links to its file and shows it at the tag's
     size, with the name and folder as the browser reads them."""
@@ -151,9 +167,9 @@ def check_page(test, rows, paths, captions=True, readable="1.2 KB"):
                              tuple(row["shown"]))
             d = density(path.name)
             test.assertEqual(tuple(row["shown"]), (WIDTH // d, HEIGHT // d))
-            test.assertEqual(row["title"], path.name)
-            test.assertEqual(row["alt"], path.stem)
+            test.assertEqual(row["title"], as_read(path.name))
+            test.assertEqual(row["alt"], as_read(path.stem))
             if captions:
                 test.assertEqual(
-                    row["caption"],
-                    f"{path.parent.name}/{path.name} ({readable}, 45x27)")
+                    row["caption"], f"{as_read(path.parent.name)}/"
+                    f"{as_read(path.name)} ({readable}, 45x27)")

@@ -9,16 +9,19 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import JA, WESTERN, LinuxProgramTestCase, linux_env
+from harness import EUC_JP, JA, LATIN1, WESTERN, LinuxProgramTestCase, linux_env
 from snippets import HREF, SnippetBehaviours
 
 MESSAGE = "クリップボードを開くことができません"
 
 
 class LinuxDriverTest(SnippetBehaviours, LinuxProgramTestCase):
-    # fr_FR groups with U+202F NARROW NO-BREAK SPACE, three bytes.
+    # fr_FR groups with U+202F NARROW NO-BREAK SPACE, three bytes; in
+    # ISO-8859-1 with U+00A0 NO-BREAK SPACE, the byte 0xA0 in that
+    # encoding, and the clipboard still gets UTF-8.
     size_texts = ((WESTERN, "1,234,567"), ("de_DE.UTF-8", "1.234.567"),
-                  ("fr_FR.UTF-8", "1\u202f234\u202f567"), ("C", "1234567"))
+                  ("fr_FR.UTF-8", "1\u202f234\u202f567"), ("C", "1234567"),
+                  (LATIN1, "1\u00a0234\u00a0567"), (EUC_JP, "1,234,567"))
 
     def skipped_specials(self):
         os.mkfifo(self.dir / "pipe.zip")
@@ -98,7 +101,8 @@ class LinuxDriverTest(SnippetBehaviours, LinuxProgramTestCase):
             "no clipboard tool": dict(PATH=self.tool_folder()),
         }
         for name, env in cases.items():
-            for lang in (JA, WESTERN):
+            # The message is UTF-8 in every locale, as the program's text.
+            for lang in (JA, WESTERN, EUC_JP):
                 with self.subTest(name, lang=lang):
                     r = self.run_tagclip(path, lang=lang, **env)
                     self.assertEqual(r.returncode, 1)

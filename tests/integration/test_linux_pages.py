@@ -6,9 +6,9 @@ import subprocess
 import unittest
 
 from harness import JA, ProgramTestCase, Xvfb, linux_env, xclip_read_new
-from pages import (COMMON, IMG_TEMPLATE, INNER_TEMPLATE, JAPANESE, POSIX_ONLY,
-                   WESTERN_NAMES, check_page, load, make_pictures, settings,
-                   write_page)
+from pages import (COMMON, IMG_TEMPLATE, INNER_TEMPLATE, JAPANESE, NOT_UTF8,
+                   POSIX_ONLY, WESTERN_NAMES, check_page, load, make_pictures,
+                   settings, write_page)
 
 
 class LinuxPagesTest(ProgramTestCase):
@@ -16,7 +16,7 @@ class LinuxPagesTest(ProgramTestCase):
 
     def snippets(self, template, paths):
         (self.exe.parent / "tagclip.ini").write_bytes(
-            settings(template, "utf-8"))
+            settings(template, "utf-8", ".png;.jpg;"))
         with Xvfb() as xvfb:
             r = subprocess.run([str(self.exe), *map(str, paths)],
                                env=linux_env(xvfb.display, JA),
@@ -33,6 +33,17 @@ class LinuxPagesTest(ProgramTestCase):
         page = site / "page.html"
         write_page(page, self.snippets(IMG_TEMPLATE, paths), "utf-8")
         check_page(self, load(page), paths)
+
+    def test_names_that_are_not_utf8_reach_their_files(self):
+        # Their stray bytes as %XX, which the browser hands on to the file
+        # system as they are.
+        site = self.dir / "site"
+        paths = make_pictures(site, NOT_UTF8)
+        page = site / "page.html"
+        snippets = self.snippets(IMG_TEMPLATE, paths)
+        write_page(page, snippets, "utf-8")
+        check_page(self, load(page), paths)
+        self.assertIn(b'href="Pics/%83%5C%83t%83g.png"', snippets)
 
     def test_a_utf8_page_inside_the_folder(self):
         # The name comes first in the URL: "c:d.png" must not be a scheme.

@@ -3,8 +3,10 @@ folders of its full path, made from the working folder by the text alone
 (symbolic links are not followed, so the folders are the ones the user
 sees)."""
 
+import os
 import subprocess
 import unittest
+from pathlib import Path
 
 from harness import JA, LinuxProgramTestCase, linux_env
 
@@ -62,6 +64,21 @@ class LinuxPathsTest(LinuxProgramTestCase):
                 self.assertEqual(
                     self.snippets(["a.zip"], through_link, PWD=pwd),
                     [f"サイト|{dir1}|a.zip|3"])
+
+    def test_at_the_root_the_url_forms_give_a_dot_for_the_empty_folders(self):
+        # "//name" would be a host to a browser. A file in a folder directly
+        # under the root, and one at the root itself (the tests run as root).
+        (self.exe.parent / "tagclip.ini").write_bytes(
+            b"[href]\nExtention=.zip;\n"
+            b"Template=#DIR2_URL#/#DIR1_URL#/#NAME_URL#|#DIR2#/#DIR1#/#NAME#\n")
+        name = f"tagclip-test-{os.getpid()}.example.zip"
+        cases = [(Path("/tmp") / name, f"./tmp/{name}|/tmp/{name}"),
+                 (Path("/") / name, f"././{name}|//{name}")]
+        for path, _ in cases:
+            path.write_bytes(b"x")
+            self.addCleanup(path.unlink)
+        self.assertEqual(self.snippets([str(p) for p, _ in cases], self.dir),
+                         [snippet for _, snippet in cases])
 
 
 if __name__ == "__main__":

@@ -41,7 +41,8 @@ class LinuxTraceTest(LinuxProgramTestCase):
         r = subprocess.run(command, env=env, cwd=cwd or self.dir,
                            capture_output=True, timeout=30)
         self.assertEqual((r.returncode, r.stdout), (0, b""), r)
-        return r.stderr.decode().splitlines()
+        # Names that are not UTF-8 come back as os.fsdecode gives them.
+        return r.stderr.decode("utf-8", "surrogateescape").splitlines()
 
     def settings_line(self, outcome, path=None):
         return f'tagclip: settings file "{path or self.ini}": {outcome}'
@@ -91,6 +92,35 @@ class LinuxTraceTest(LinuxProgramTestCase):
         self.assertEqual(lines[1], f'tagclip: "{locked}": taken as img, '
                          f"measured 0x0: cannot be opened "
                          f"{error(errno.EACCES)}")
+
+    def test_names_it_cannot_handle_say_why(self):
+        # Too long for the system (a component over 255 bytes, a path over
+        # 4096), a folder the user may not search, a loop of links; and
+        # names that are not UTF-8, which only the URL forms keep whole.
+        self.make("locked/a.zip").parent.chmod(0)
+        (self.dir / "loop.zip").symlink_to("loop.zip")
+        latin1 = os.fsdecode(b"d/caf\xe9.zip")
+        self.make(latin1)
+        shift_jis = os.fsdecode(b"\x83\x5c/a.zip")
+        self.make(shift_jis)
+        long_name = "d/" + "n" * 256 + ".zip"
+        deep = "d/" * 2100 + "a.zip"
+        not_utf8 = ("not UTF-8: the URL forms give its other bytes as %XX; "
+                    "the other forms keep them, which a page or editor "
+                    "shows as U+FFFD")
+        cases = [
+            (long_name, [f"skipped: missing {error(errno.ENAMETOOLONG)}"]),
+            (deep, [f"skipped: missing {error(errno.ENAMETOOLONG)}"]),
+            ("locked/a.zip", [f"skipped: missing {error(errno.EACCES)}"]),
+            ("loop.zip", [f"skipped: missing {error(errno.ELOOP)}"]),
+            (latin1, ["taken as href", not_utf8]),
+            (shift_jis, ["taken as href", not_utf8]),
+        ]
+        self.config.mkdir(mode=0o777)
+        lines = self.run_tagclip(*[path for path, _ in cases], user="nobody")
+        self.assertEqual(lines[1:-1], [
+            f'tagclip: "{path}": {what}' for path, whats in cases
+            for what in whats])
 
     def test_settings_file_read_written_or_not(self):
         self.assertEqual(self.run_tagclip(), [

@@ -92,6 +92,17 @@ class WinePathsTest(WineProgramTestCase):
                     self.snippets(exe, args, inner, lang=WESTERN),
                     [facts] * len(args))
 
+    def test_at_the_root_of_a_drive_the_url_forms_give_a_dot(self):
+        # "//a.zip" would be a host to a browser; the plain forms stay empty.
+        self.make("a.zip", b"abc")
+        self.make("sub/b.zip", b"abcd")
+        self.exe.with_suffix(".ini").write_bytes(
+            b"[href]\r\nExtention=.zip;\r\nTemplate="
+            b"#DIR2_URL#/#DIR1_URL#/#NAME_URL#|#DIR2#/#DIR1#/#NAME#\r\n")
+        args = ["T:\\a.zip", "T:\\sub\\b.zip"]
+        self.assertEqual(self.snippets(self.exe, args, self.dir),
+                         [b"././a.zip|//a.zip", b"./sub/b.zip|/sub/b.zip"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,21 +5,30 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/locale.h"
 
 namespace tagclip::platform {
 namespace {
 
-// The environment's locale for one test; the C locale again afterwards.
+// The environment's locale for one test, `numeric` for the numbers when
+// given; the C locale again afterwards.
 class EnvironmentLocale {
  public:
-  explicit EnvironmentLocale(const char* name) {
-    ::setenv("LC_ALL", name, 1);
+  explicit EnvironmentLocale(const char* name, const char* numeric = nullptr) {
+    if (numeric) {
+      ::setenv("LANG", name, 1);
+      ::setenv("LC_NUMERIC", numeric, 1);
+    } else {
+      ::setenv("LC_ALL", name, 1);
+    }
     installed_ = std::setlocale(LC_ALL, "") != nullptr;
   }
   ~EnvironmentLocale() {
     ::unsetenv("LC_ALL");
+    ::unsetenv("LC_NUMERIC");
+    ::unsetenv("LANG");
     std::setlocale(LC_ALL, "C");
   }
   bool installed() const { return installed_; }
@@ -28,25 +37,49 @@ class EnvironmentLocale {
   bool installed_ = false;
 };
 
-TEST(PosixLocale, SeparatorsAreTheLocalesOwnWhateverTheirLength) {
+TEST(PosixLocale, SeparatorsAreTheLocalesOwnInUtf8WhateverTheirLength) {
   struct {
     const char* locale;
+    const char* numeric;  // LC_NUMERIC, when not the same
     const char* group;
     const char* decimal;
   } cases[] = {
-      {"fr_FR.UTF-8", "\xE2\x80\xAF", ","},  // U+202F NARROW NO-BREAK SPACE
-      {"de_DE.UTF-8", ".", ","},
-      {"en_US.UTF-8", ",", "."},
-      {"ja_JP.UTF-8", ",", "."},
-      {"C", "", "."},
+      {"fr_FR.UTF-8", nullptr, "\xE2\x80\xAF", ","},  // U+202F
+      {"de_DE.UTF-8", nullptr, ".", ","},
+      {"en_US.UTF-8", nullptr, ",", "."},
+      {"ja_JP.UTF-8", nullptr, ",", "."},
+      {"C", nullptr, "", "."},
+      // ISO-8859-1 writes U+00A0 NO-BREAK SPACE as the byte 0xA0.
+      {"fr_FR.ISO-8859-1", nullptr, "\xC2\xA0", ","},
+      {"ja_JP.EUC-JP", nullptr, ",", "."},
+      {"en_US.UTF-8", "fr_FR.ISO-8859-1", "\xC2\xA0", ","},
+      {"fr_FR.ISO-8859-1", "fr_FR.UTF-8", "\xE2\x80\xAF", ","},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.locale);
-    EnvironmentLocale env(c.locale);
+    SCOPED_TRACE(std::string(c.locale) + " " + (c.numeric ? c.numeric : ""));
+    EnvironmentLocale env(c.locale, c.numeric);
     ASSERT_TRUE(env.installed()) << "scripts/deps test generates it";
     std::unique_ptr<Locale> locale = MakeLocale();
     EXPECT_EQ(locale->GroupSeparator(), c.group);
     EXPECT_EQ(locale->DecimalSeparator(), c.decimal);
+  }
+}
+
+TEST(PosixLocale, TheProgramsTextIsUtf8InEveryLocale) {
+  // "クリップボード" in CP932.
+  const std::string cp932 =
+      "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68";
+  for (const char* name :
+       {"ja_JP.EUC-JP", "ja_JP.UTF-8", "fr_FR.ISO-8859-1", "C"}) {
+    SCOPED_TRACE(name);
+    EnvironmentLocale env(name);
+    ASSERT_TRUE(env.installed()) << "scripts/deps test generates it";
+    std::unique_ptr<Locale> locale = MakeLocale();
+    EXPECT_EQ(locale->FromCp932(cp932),
+              "\xE3\x82\xAF\xE3\x83\xAA\xE3\x83\x83\xE3\x83\x97"
+              "\xE3\x83\x9C\xE3\x83\xBC\xE3\x83\x89");
+    EXPECT_TRUE(locale->CodePage().IsUtf8());
+    EXPECT_FALSE(locale->CodePage().IsDoubleByte());
   }
 }
 

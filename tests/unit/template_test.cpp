@@ -7,8 +7,10 @@ namespace tagclip::snippet {
 namespace {
 
 const TemplateRules kRules{text::CodePage::Cp932(), text::UpperCaseAscii};
-// A UTF-8 or western locale: every byte a character of its own.
+// A western locale: every byte a character of its own.
 const TemplateRules kSingleByte{text::CodePage{}, text::UpperCaseAscii};
+// The Linux program's UTF-8, whatever the locale.
+const TemplateRules kUtf8{text::CodePage::Utf8(), text::UpperCaseAscii};
 
 std::string Expand(std::string_view templ, const FileFacts& facts,
                    const TemplateRules& rules) {
@@ -242,6 +244,61 @@ TEST(Template, Cp932SecondBytesAreNeverEscaped) {
   // In a western code page the same bytes are characters of their own.
   FileFacts f = Facts("\x83\x5c.png");
   EXPECT_EQ(Expand("#NAME_URL#", f, kSingleByte), "\x83%5C.png");
+}
+
+TEST(Template, UrlFormOfUtf8TextEscapesEveryByteOutsideAValidSequence) {
+  struct {
+    const char* name;
+    const char* url;
+  } cases[] = {
+      // Shift_JIS ソフト and Latin-1 café on a Linux disk.
+      {"\x83\x5C\x83t\x83g.png", "%83%5C%83t%83g.png"},
+      {"caf\xE9.jpg", "caf%E9.jpg"},
+      // Valid UTF-8 stays for the page's own charset to read: 子供, é, 😀.
+      {"\xE5\xAD\x90\xE4\xBE\x9B.jpg", "\xE5\xAD\x90\xE4\xBE\x9B.jpg"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80.png",
+       "caf\xC3\xA9%20\xF0\x9F\x98\x80.png"},
+      // Both in one name; a cut sequence, an overlong '/' and a surrogate.
+      {"\xC3\xA9\xE9\xE5\xAD.png", "\xC3\xA9%E9%E5%AD.png"},
+      {"\xC0\xAF\xED\xA0\x80.png", "%C0%AF%ED%A0%80.png"},
+      {"\x80\xFF #.png", "%80%FF%20%23.png"},
+  };
+  for (const auto& c : cases) {
+    FileFacts f = Facts(c.name);
+    f.dir1 = c.name;
+    f.dir2 = c.name;
+    EXPECT_EQ(Expand("#NAME_URL#|#DIR1_URL#|#DIR2_URL#", f, kUtf8),
+              std::string(c.url) + "|" + c.url + "|" + c.url)
+        << c.name;
+    // The other forms keep the bytes as they are.
+    EXPECT_EQ(Expand("#NAME#", f, kUtf8), c.name);
+  }
+}
+
+TEST(Template, EmptyFolderAtARootIsADotInTheUrlForms) {
+  // "#DIR2_URL#/#DIR1_URL#/#NAME_URL#" must not begin with "//", which a
+  // browser takes for a host: //evil.example.png is file://evil.example.png/.
+  struct {
+    const char* dir1;
+    const char* dir2;
+    const char* url;
+    const char* plain;
+  } cases[] = {
+      {"", "", "././evil.example.png", "//evil.example.png"},
+      {"tmp", "", "./tmp/evil.example.png", "/tmp/evil.example.png"},
+      {"b", "a", "a/b/evil.example.png", "a/b/evil.example.png"},
+  };
+  for (const TemplateRules* rules : {&kUtf8, &kSingleByte, &kRules}) {
+    for (const auto& c : cases) {
+      FileFacts f = Facts("evil.example.png");
+      f.dir1 = c.dir1;
+      f.dir2 = c.dir2;
+      EXPECT_EQ(Expand("#DIR2_URL#/#DIR1_URL#/#NAME_URL#", f, *rules), c.url);
+      EXPECT_EQ(Expand("#DIR2#/#DIR1#/#NAME#", f, *rules), c.plain);
+      EXPECT_EQ(Expand("#DIR2_HTML#/#DIR1_HTML#/#NAME_HTML#", f, *rules),
+                c.plain);
+    }
+  }
 }
 
 TEST(Template, HtmlFormEscapesTheFiveMarkupCharacters) {

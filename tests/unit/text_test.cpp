@@ -41,3 +41,37 @@ TEST(LastSeparator, NeverTakesTheSecondByteOfADoubleByteCharacter) {
 
 }  // namespace
 }  // namespace tagclip::text
+
+namespace tagclip::text {
+namespace {
+
+TEST(Utf8SequenceLength, ValidSequencesOnly) {
+  struct {
+    const char* s;
+    std::size_t length;
+  } cases[] = {
+      {"a", 1},
+      {"\xC3\xA9", 2},          // é
+      {"\xE5\xAD\x90", 3},      // 子
+      {"\xF0\x9F\x98\x80", 4},  // U+1F600
+      {"\xE9", 0},              // Latin-1 é
+      {"\x83\x5C", 0},          // CP932 ソ: a stray continuation byte
+      {"\xE5\xAD", 0},          // cut
+      {"\xE5\xADx", 0},         // broken
+      {"\xC0\xAF", 0},          // overlong '/'
+      {"\xE0\x80\xAF", 0},      // overlong '/'
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0},
+      {"\xFF", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf8SequenceLength(c.s, 0), c.length) << c.s;
+  EXPECT_TRUE(IsUtf8("caf\xC3\xA9 \xE5\xAD\x90\xE4\xBE\x9B.jpg"));
+  EXPECT_TRUE(IsUtf8(""));
+  EXPECT_FALSE(IsUtf8("caf\xE9.jpg"));
+  EXPECT_FALSE(IsUtf8("\x83\x5C\x83t\x83g.png"));
+}
+
+}  // namespace
+}  // namespace tagclip::text

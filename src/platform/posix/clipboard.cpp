@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/posix/convert.h"
 #include "platform/posix/syscall.h"
 
 extern char** environ;
@@ -424,12 +423,9 @@ class PosixClipboard final : public Clipboard {
 
   base::Status PutText(const std::string& text) override {
     const long long deadline = NowMs() + 1000 * kHandOffSeconds;
-    // Desktop clipboards carry UTF-8 text.
-    std::string utf8 = text;
-    if (std::string codeset = posix::LocaleCodeset(); codeset != "UTF-8") {
-      if (auto converted = posix::Convert(text, codeset.c_str(), "UTF-8"))
-        utf8 = *converted;
-    }
+    // Desktop clipboards carry UTF-8 text, which the program's text is
+    // whatever the locale; names that are not UTF-8 go as the bytes they are.
+    const std::string& utf8 = text;
     const auto tools = ClipboardTools();
     std::size_t next = 0;
     // No display at all: nothing to connect to.

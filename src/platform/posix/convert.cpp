@@ -4,6 +4,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include "text/ansi.h"
+
 namespace tagclip::platform::posix {
 
 std::optional<std::string> Convert(std::string_view in, const char* from,
@@ -21,6 +23,40 @@ std::optional<std::string> Convert(std::string_view in, const char* from,
   iconv_close(cd);
   if (r == static_cast<std::size_t>(-1)) return std::nullopt;
   out.resize(out.size() - dst_left);
+  return out;
+}
+
+namespace {
+
+// Whether UTF-8 text holds a C1 control (U+0080 to U+009F): glibc's EUC-JP
+// and ISO-8859-1 take every byte from 0x80 to 0x9F for one, so bytes of
+// another encoding (CP932's lead bytes) convert without an error.
+bool HasC1Control(std::string_view utf8) {
+  for (std::size_t i = 0; i + 1 < utf8.size(); ++i)
+    if (utf8[i] == '\xC2' && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+std::string LinesInUtf8(std::string_view text, const char* codeset) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t end = text.find_first_of("\r\n");
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end);
+    if (!text::IsUtf8(line)) {
+      std::optional<std::string> converted = Convert(line, codeset, "UTF-8");
+      if (converted && !HasC1Control(*converted)) {
+        out += *converted;
+        continue;
+      }
+    }
+    out += line;
+  }
   return out;
 }
 

@@ -11,6 +11,11 @@ namespace tagclip::platform::posix {
 std::optional<std::string> Convert(std::string_view in, const char* from,
                                    const char* to);
 
+// `text` with each line (up to its CR or LF) that is not UTF-8 but is text of
+// `codeset` converted to UTF-8; every other line as it is. A line whose
+// conversion holds a C1 control is no text of `codeset`.
+std::string LinesInUtf8(std::string_view text, const char* codeset);
+
 // The code set of the locale in force (nl_langinfo).
 std::string LocaleCodeset();
 

@@ -1,37 +1,51 @@
-// The user's locale from the environment: code set, number separators and
-// the conversion of the program's own texts (POSIX).
+// The user's locale from the environment: number separators, and the
+// program's own texts in UTF-8, the text of the Linux program whatever the
+// locale's code set (POSIX).
 #include "platform/locale.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <clocale>
-#include <cstdlib>
-#include <cwchar>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "platform/posix/convert.h"
 
 namespace tagclip::platform {
 namespace {
 
+// A separator of the numeric locale in UTF-8: nl_langinfo gives it in that
+// locale's own code set (0xA0 in fr_FR, ISO-8859-1). Nothing when the code
+// set cannot be converted.
+std::optional<std::string> SeparatorInUtf8(const char* bytes,
+                                           const char* codeset) {
+  return posix::Convert(bytes != nullptr ? bytes : "", codeset, "UTF-8");
+}
+
 class PosixLocale final : public Locale {
  public:
   PosixLocale() {
+    code_page_ = text::CodePage::Utf8();
     std::setlocale(LC_ALL, "");
-    codeset_ = posix::LocaleCodeset();
-    // A double-byte code set (Shift_JIS, say): its lead bytes are those that
-    // begin a character without completing one.
-    if (MB_CUR_MAX == 2) {
-      for (int b = 0x80; b <= 0xFF; ++b) {
-        char c = static_cast<char>(b);
-        std::mbstate_t state{};
-        if (std::mbrlen(&c, 1, &state) == static_cast<std::size_t>(-2))
-          code_page_.SetLeadByte(static_cast<unsigned char>(b));
-      }
-    }
-    // The separators as the locale writes them, however long: fr_FR.UTF-8
-    // groups with U+202F, three bytes.
-    const std::lconv* conv = std::localeconv();
-    if (conv->thousands_sep) group_separator_ = conv->thousands_sep;
-    if (conv->decimal_point && *conv->decimal_point)
-      decimal_separator_ = conv->decimal_point;
+    // The numeric part of the locale may come from another locale than the
+    // characters' (LC_NUMERIC): its separators are read with its own code
+    // set.
+    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::unique_ptr<std::remove_pointer_t<locale_t>, void (*)(locale_t)> loc(
+        ::newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK,
+                    numeric != nullptr ? numeric : "C", nullptr),
+        ::freelocale);
+    if (!loc) return;
+    const char* codeset = ::nl_langinfo_l(CODESET, loc.get());
+    // However long: fr_FR.UTF-8 groups with U+202F, three bytes.
+    group_separator_ =
+        SeparatorInUtf8(::nl_langinfo_l(THOUSEP, loc.get()), codeset)
+            .value_or(std::string());
+    std::optional<std::string> decimal =
+        SeparatorInUtf8(::nl_langinfo_l(RADIXCHAR, loc.get()), codeset);
+    if (decimal && !decimal->empty()) decimal_separator_ = std::move(*decimal);
   }
 
   void UpperCase(std::string& bytes) const override {
@@ -39,14 +53,9 @@ class PosixLocale final : public Locale {
   }
 
   std::string FromCp932(std::string_view cp932) const override {
-    if (auto s = posix::Convert(cp932, "CP932", codeset_.c_str())) return *s;
-    // A locale that cannot write the text (plain ASCII, say) gets UTF-8.
     if (auto s = posix::Convert(cp932, "CP932", "UTF-8")) return *s;
     return std::string(cp932);
   }
-
- private:
-  std::string codeset_;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The settings file as a profile file of the program's own: beside the
-// executable when one is there, else in the user's configuration folder;
+// The settings file as a profile file of the program's own, in UTF-8: beside
+// the executable when one is there, else in the user's configuration folder;
 // read whole, edited in memory and replaced in one step (POSIX).
 #include "platform/profile.h"
 
@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "base/profile_text.h"
+#include "platform/posix/convert.h"
 #include "platform/posix/syscall.h"
 
 namespace tagclip::platform {
@@ -159,7 +160,11 @@ class PosixProfileFile final : public ProfileFile {
     }
     if (!read_status_) bytes.clear();
     original_ = bytes;
-    text_.emplace(bytes, code_page_);
+    // The file is UTF-8 in every locale. Lines an older version wrote in the
+    // locale's encoding (EUC-JP, say) are read in UTF-8, so that the run's
+    // write-back converts them once; a line of neither stays as it is.
+    text_.emplace(posix::LinesInUtf8(bytes, posix::LocaleCodeset().c_str()),
+                  code_page_);
   }
 
   // Replaces the file with the edited text in one step: a temporary file in
