@@ -9,8 +9,10 @@ import subprocess
 import tempfile
 import time
 import unittest
-import zlib
 from pathlib import Path
+
+import png_file
+from virtual_display import Xvfb  # the tests take it from here too
 
 JA = "ja_JP.UTF-8"  # Wine's ANSI code page is then 932
 WESTERN = "en_US.UTF-8"  # ANSI code page 1252
@@ -26,40 +28,6 @@ def env_path(name):
     if not value:
         raise RuntimeError(f"{name} is not set; run the tests through ctest")
     return Path(value)
-
-
-class Xvfb:
-    """A private virtual X display for the life of the object."""
-
-    def __init__(self):
-        read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
-        if not number:
-            self.proc.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 class _XImage(ctypes.Structure):
@@ -107,17 +75,9 @@ def screenshot(display, path):
         rows.append([(line[i + 2], line[i + 1], line[i])
                      for i in range(0, 4 * w, 4)])
 
-    def chunk(kind, data):
-        return (len(data).to_bytes(4, "big") + kind + data +
-                (zlib.crc32(kind + data) & 0xFFFFFFFF).to_bytes(4, "big"))
-
-    body = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
     Path(path).parent.mkdir(parents=True, exist_ok=True)
-    Path(path).write_bytes(
-        b"\x89PNG\r\n\x1a\n" +
-        chunk(b"IHDR", w.to_bytes(4, "big") + h.to_bytes(4, "big") +
-              bytes((8, 2, 0, 0, 0))) +
-        chunk(b"IDAT", zlib.compress(body)) + chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        png_file.write(f, w, h, png_file.rgb_rows(rows))
     return rows
 
 

@@ -2,10 +2,8 @@
 each program's driver test class; the harness's class gives the program
 (run_program, read_clipboard, write_clipboard, ja_bytes)."""
 
-import struct
-import zlib
-
 from harness import JA, WESTERN
+from png_file import png  # with no rows: all a size reader needs
 
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 IMG = '<p>\r\n<br><img src="{}/{}" width={} height={}>'
@@ -13,16 +11,6 @@ IMG = '<p>\r\n<br><img src="{}/{}" width={} height={}>'
 
 def href(dir1, name, size):
     return HREF.format(dir1, name, name, size)
-
-
-def png(width, height):
-    """A PNG's signature, header chunk and end: all a size reader needs."""
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data)))
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0,
-                                       0)) + chunk(b"IEND", b""))
 
 
 class SnippetBehaviours:
