@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "text/ansi.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 
@@ -26,6 +27,29 @@ class Locale {
   virtual void UpperCase(std::string& bytes) const = 0;
   // The program's own CP932 texts as the locale writes them.
   virtual std::string FromCp932(std::string_view cp932) const = 0;
+
+  // The same rules for text in `encoding`; this object serves the locale's
+  // own bytes.
+  virtual const Locale& ForText(text::Encoding /*encoding*/) const {
+    return *this;
+  }
+  // Text in this object's encoding as UTF-8, and back ("?" for what the
+  // locale's own bytes lack).
+  virtual std::string ToUtf8(std::string_view text) const {
+    return std::string(text);
+  }
+  virtual std::string FromUtf8(std::string_view utf8) const {
+    return std::string(utf8);
+  }
+  // Whether the locale's own code page holds `character`, one character in
+  // this object's encoding, exactly (on Windows, a UTF-8 character the ANSI
+  // code page has).
+  virtual bool HoldsCharacter(std::string_view /*character*/) const {
+    return true;
+  }
+  // Whether the locale's own code page shows the program's Japanese texts;
+  // where it cannot, they are written in English.
+  virtual bool ShowsJapanese() const { return true; }
 };
 
 // Reads the user's locale once, at start-up.

@@ -1,6 +1,8 @@
 // The forms a file's facts take inside a web page (portable).
 #include "snippet/page_text.h"
 
+#include <algorithm>
+
 namespace tagclip::snippet {
 namespace {
 
@@ -28,21 +30,35 @@ bool BreaksUrl(unsigned char b) {
   }
 }
 
+// The length of the UTF-8 sequence that `lead` begins (1 for a byte that
+// begins none).
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
 }  // namespace
 
 void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
-                      std::string& out) {
+                      std::string& out, const KeepsCharacter& keeps) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < value.size();) {
-    const std::size_t next = text::NextChar(value, i, cp);
     const unsigned char b = static_cast<unsigned char>(value[i]);
-    if (next == i + 1 && BreaksUrl(b)) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out.append(value, i, next - i);
+    const std::size_t next = keeps ? std::min(value.size(), i + Utf8Length(b))
+                                   : text::NextChar(value, i, cp);
+    if ((next == i + 1 && BreaksUrl(b)) ||
+        (keeps && b > 0x7F && !keeps(value.substr(i, next - i)))) {
+      for (; i < next; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(value[i]);
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+      }
+      continue;
     }
+    out.append(value, i, next - i);
     i = next;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,13 @@ namespace tagclip::snippet {
 // ':', '<', '>', '?', '\\', '`', DEL) as "%XX"; every other byte as it is,
 // so that the page's own charset reads a CP932 or UTF-8 name. The second byte
 // of a double-byte character is part of its character and stays.
+//
+// With `keeps`, `value` is UTF-8: a character beyond ASCII that `keeps` turns
+// down (one the ANSI code page lacks) goes as "%XX" of each of its bytes, so
+// that the link is whole in both the Unicode and the ANSI text.
+using KeepsCharacter = std::function<bool(std::string_view)>;
 void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
-                      std::string& out);
+                      std::string& out, const KeepsCharacter& keeps = {});
 
 // Appends `value` as HTML text, in an element or a quoted attribute: '&',
 // '<', '>', '"' and '\'' as character references; every other byte, and every

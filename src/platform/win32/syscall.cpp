@@ -5,10 +5,31 @@ namespace tagclip::platform::win32 {
 namespace {
 
 const Syscalls kReal = {
-    ::CreateFileA,      ::ReadFile,
-    ::OpenClipboard,    ::EmptyClipboard,
-    ::GlobalAlloc,      ::GlobalLock,
-    ::SetClipboardData, ::WritePrivateProfileStringA,
+    ::CreateFileA,
+    ::ReadFile,
+    ::OpenClipboard,
+    ::EmptyClipboard,
+    ::GlobalAlloc,
+    ::GlobalLock,
+    ::SetClipboardData,
+    ::WritePrivateProfileStringA,
+    ::GetCommandLineW,
+    ::GetCPInfoExA,
+    ::MultiByteToWideChar,
+    ::WideCharToMultiByte,
+    ::GetFileAttributesExW,
+    ::CreateFileW,
+    ::GetFullPathNameW,
+    ::GetModuleFileNameW,
+    ::GetPrivateProfileStringW,
+    ::WritePrivateProfileStringW,
+    ::GetFileSizeEx,
+    ::WriteFile,
+    ::MoveFileExW,
+    ::DeleteFileW,
+    ::GetConsoleMode,
+    ::WriteConsoleW,
+    ::MessageBoxW,
 };
 
 Syscalls table = kReal;

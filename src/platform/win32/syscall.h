@@ -21,6 +21,25 @@ struct Syscalls {
   decltype(&::GlobalLock) GlobalLock;
   decltype(&::SetClipboardData) SetClipboardData;
   decltype(&::WritePrivateProfileStringA) WritePrivateProfileStringA;
+  // Names and settings beyond the ANSI code page.
+  decltype(&::GetCommandLineW) GetCommandLineW;
+  decltype(&::GetCPInfoExA) GetCPInfoExA;
+  decltype(&::MultiByteToWideChar) MultiByteToWideChar;
+  decltype(&::WideCharToMultiByte) WideCharToMultiByte;
+  decltype(&::GetFileAttributesExW) GetFileAttributesExW;
+  decltype(&::CreateFileW) CreateFileW;
+  decltype(&::GetFullPathNameW) GetFullPathNameW;
+  decltype(&::GetModuleFileNameW) GetModuleFileNameW;
+  decltype(&::GetPrivateProfileStringW) GetPrivateProfileStringW;
+  decltype(&::WritePrivateProfileStringW) WritePrivateProfileStringW;
+  decltype(&::GetFileSizeEx) GetFileSizeEx;
+  decltype(&::WriteFile) WriteFile;
+  decltype(&::MoveFileExW) MoveFileExW;
+  decltype(&::DeleteFileW) DeleteFileW;
+  // The failure report shown in Unicode.
+  decltype(&::GetConsoleMode) GetConsoleMode;
+  decltype(&::WriteConsoleW) WriteConsoleW;
+  decltype(&::MessageBoxW) MessageBoxW;
 };
 
 // The table in force; tests replace entries and restore RealSystem().
