@@ -115,12 +115,10 @@ class WineClipboardTest(WineProgramTestCase):
                 self.assertTrue(red > 150 and green < 100 and blue < 100,
                                 icon[h // 2][w // 5])
                 self.assertRegex(text, REPORT % r"tagclipw\.exe")
-                if lang == JA:
-                    # The same text as on the console, without the line
-                    # breaks at its end.
-                    self.assertTrue(text.endswith(
-                        "\r\n" + CLIPBOARD_MESSAGE.decode("cp932") + "."),
-                        text)
+                # The same text as on the console, without the line breaks
+                # at its end, in Japanese whatever the code page.
+                self.assertTrue(text.endswith(
+                    "\r\n" + CLIPBOARD_MESSAGE.decode("cp932") + "."), text)
                 self.assertEqual(self.wine.clipboard(lang=lang)[1], b"before")
 
 
