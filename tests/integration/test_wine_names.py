@@ -5,7 +5,7 @@ URL forms percent-encoded where the code page lacks a character; the
 program's own folder beyond the code page or beyond 260 characters; the
 locale stamped on the text, and the last lead byte of each CP932 range."""
 
-import shutil
+import os
 import unicodedata
 import unittest
 import urllib.parse
@@ -222,6 +222,13 @@ class WineNamesTest(WineProgramTestCase):
                                  "\r\n").encode(ANSI[lang]))
                 zip_ = self.make("d/a.zip")
                 r = self.wine.run(exe, [windows_path(zip_)], lang=lang)
+                if relative.startswith(long_folder) and \
+                        os.environ["TAGCLIP_BITS"] == "64":
+                    # Wine's 64-bit launcher finds no program there (as
+                    # Windows starts none without long paths enabled); the
+                    # 32-bit build runs the same program code from there.
+                    self.assertIn(b"ShellExecuteEx", r.stdout)
+                    continue
                 self.assertEqual((r.returncode, r.stdout), (0, b""), r)
                 _, text, unicode, _ = self.wine.clipboard_blocks(lang=lang)
                 self.assertEqual(unicode, template.replace("#NAME#", "a.zip")
