@@ -310,13 +310,18 @@ class Wine:
         return (bytes.fromhex(fields["title"]).decode("utf-16-le"),
                 bytes.fromhex(fields["text"]).decode("utf-16-le"), icon)
 
-    def run_command_line(self, command_line, lang=None, cwd=None, timeout=60):
+    def run_command_line(self, command_line, lang=None, cwd=None, timeout=60,
+                         env=None):
         """Starts a program with exactly `command_line` (ANSI bytes), through
-        CreateProcessA in the probe."""
+        CreateProcessA in the probe; a str (UTF-16, lone surrogates too)
+        through CreateProcessW."""
         line_file = self.work / "command-line.txt"
+        if isinstance(command_line, str):
+            command_line = b"\xff\xfe" + command_line.encode("utf-16-le",
+                                                             "surrogatepass")
         line_file.write_bytes(command_line)
         return self.run(self.probe, ["spawn", windows_path(line_file)],
-                        lang=lang, cwd=cwd, timeout=timeout)
+                        lang=lang, cwd=cwd, timeout=timeout, env=env)
 
     def clipboard(self, lang=None):
         """(formats, CF_TEXT bytes or None) as a Windows program sees them."""

@@ -155,6 +155,26 @@ class WineNamesTest(WineProgramTestCase):
                 self.assertEqual(formats[:3],
                                  [CF_TEXT, CF_UNICODETEXT, CF_LOCALE])
 
+    def test_a_name_no_text_can_carry_is_told_why_and_never_another_file(self):
+        # A lone surrogate (U+D800) is in no Unicode text: its name is
+        # skipped with the reason in the trace, and the file named with
+        # U+FFFD in its place is not taken for it.
+        self.make("d/a\ufffd.zip")
+        kept = self.make("d/b.zip")
+        line = '"%s" "%s\\a\ud800.zip" "%s"' % (
+            windows_path(self.exe), windows_path(self.dir / "d"),
+            windows_path(kept))
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                r = self.wine.run_command_line(line, lang=lang,
+                                               env={"TAGCLIP_TRACE": "1"})
+                self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+                self.assertRegex(r.stderr, rb'\\a\?+\.zip": skipped: missing '
+                                 rb"\(error 1113: ")
+                self.assertIn(b'b.zip": taken as href', r.stderr)
+                _, _, unicode, _ = self.wine.clipboard_blocks(lang=lang)
+                self.assertEqual(unicode, "d/b.zip <d/b.zip> 1 0x0\r\n")
+
     def test_a_run_that_fits_the_code_page_keeps_its_bytes(self):
         # ソ 83 5C, 表 95 5C; the Unicode text is the conversion of the ANSI.
         for lang, relative in ((JA, "ソ表/表 ソ.zip"), (WESTERN, "Ü/café.zip")):

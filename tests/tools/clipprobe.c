@@ -387,10 +387,26 @@ static BOOL CALLBACK IsSpawnedWindow(HWND w, LPARAM seen) {
 static int StartLine(const char* line_file, PROCESS_INFORMATION* pi) {
   FILE* f = fopen(line_file, "rb");
   if (!f) return 120;
-  static char line[32768];
-  size_t n = fread(line, 1, sizeof line - 1, f);
+  static char line[65536];
+  size_t n = fread(line, 1, sizeof line - 2, f);
   fclose(f);
-  line[n] = 0;
+  line[n] = line[n + 1] = 0;
+  /* A line that begins with a UTF-16LE byte-order mark is a wide one, for
+     names no ANSI code page holds (a lone surrogate among them). */
+  if (n >= 2 && (unsigned char)line[0] == 0xFF &&
+      (unsigned char)line[1] == 0xFE) {
+    STARTUPINFOW wsi;
+    memset(&wsi, 0, sizeof wsi);
+    wsi.cb = sizeof wsi;
+    wsi.dwFlags = STARTF_USESTDHANDLES;
+    wsi.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    wsi.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    wsi.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    if (!CreateProcessW(NULL, (WCHAR*)(line + 2), NULL, NULL, TRUE, 0, NULL,
+                        NULL, &wsi, pi))
+      return 121;
+    return 0;
+  }
   STARTUPINFOA si;
   memset(&si, 0, sizeof si);
   si.cb = sizeof si;

@@ -37,7 +37,7 @@ class Win32CommandLine final : public CommandLine {
     if (encoding_ != text::Encoding::kUtf8) return;
     arguments_.clear();
     for (const std::wstring& argument : wide)
-      arguments_.push_back(win32::FromWide(argument, CP_UTF8));
+      arguments_.push_back(win32::ToUtf8Marked(argument));
   }
   std::vector<std::string> Arguments() const override { return arguments_; }
   text::Encoding ArgumentsEncoding() const override { return encoding_; }

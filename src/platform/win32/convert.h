@@ -21,6 +21,11 @@ std::wstring ToWide(std::string_view bytes, UINT code_page);
 // for every character it lacks, never a look-alike (no "\\" for a yen sign).
 std::string FromWide(std::wstring_view wide, UINT code_page);
 
+// UTF-16 as UTF-8, where a lone surrogate (which UTF-8 cannot hold) becomes
+// its own three-byte form: no valid UTF-8, so the name is told apart and
+// never taken for the one with U+FFFD in its place.
+std::string ToUtf8Marked(std::wstring_view wide);
+
 // The ANSI bytes of `wide` when the code page holds every character of it
 // exactly: no look-alike, no default character, and back to the same UTF-16.
 std::optional<std::string> ToAnsiExactly(std::wstring_view wide);

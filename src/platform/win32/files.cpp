@@ -11,6 +11,7 @@
 
 #include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 namespace {
@@ -75,6 +76,8 @@ class Win32Files final : public Files {
     // A pattern names no file to make a snippet for.
     if (path.empty() || IsPattern(path))
       return base::Status::Failed(ERROR_INVALID_NAME);
+    if (!Convertible(path))
+      return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!(Wide(path)
               ? win32::System().GetFileAttributesExW(
@@ -96,6 +99,8 @@ class Win32Files final : public Files {
       const std::string& path) const override {
     if (path.empty() || IsPattern(path))
       return base::Status::Failed(ERROR_INVALID_NAME);
+    if (!Convertible(path))
+      return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
     // The ANSI path goes to the system unconverted, as the existence test
     // gave it. Sharing everything lets others write, rename or delete the
     // file meanwhile; a file another program holds exclusively fails here.
@@ -119,6 +124,8 @@ class Win32Files final : public Files {
   // The system's own rule: "/" is a separator too, trailing dots and blanks
   // of a name are dropped, and a long path ("\\\\?\\") comes back as it is.
   base::Result<std::string> FullPath(const std::string& path) const override {
+    if (!Convertible(path))
+      return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
     if (Wide(path)) {
       std::optional<std::wstring> full =
           win32::FullPathOf(win32::ToWide(path, CodePage()));
@@ -155,6 +162,11 @@ class Win32Files final : public Files {
     return utf8_ || path.size() >= MAX_PATH - 12;
   }
   UINT CodePage() const { return utf8_ ? CP_UTF8 : CP_ACP; }
+  // A name with a lone surrogate comes as no valid UTF-8 (ToUtf8Marked): no
+  // text can carry it, so no file is looked for in its place.
+  bool Convertible(const std::string& path) const {
+    return !utf8_ || text::IsUtf8(path);
+  }
   std::wstring SystemPath(const std::string& path) const {
     return win32::SystemPath(win32::ToWide(path, CodePage()));
   }
