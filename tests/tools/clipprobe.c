@@ -384,6 +384,15 @@ static BOOL CALLBACK IsSpawnedWindow(HWND w, LPARAM seen) {
 /* Starts the command line held in `line_file` (raw ANSI bytes) with
    CreateProcessA, passing the standard handles on; 0 once started, 120 when
    the file cannot be read, 121 when the program cannot be started. */
+/* A child's standard handles: the probe's own. */
+static void InheritStandardHandles(DWORD* flags, HANDLE* in, HANDLE* out,
+                                   HANDLE* err) {
+  *flags = STARTF_USESTDHANDLES;
+  *in = GetStdHandle(STD_INPUT_HANDLE);
+  *out = GetStdHandle(STD_OUTPUT_HANDLE);
+  *err = GetStdHandle(STD_ERROR_HANDLE);
+}
+
 static int StartLine(const char* line_file, PROCESS_INFORMATION* pi) {
   FILE* f = fopen(line_file, "rb");
   if (!f) return 120;
@@ -398,10 +407,8 @@ static int StartLine(const char* line_file, PROCESS_INFORMATION* pi) {
     STARTUPINFOW wsi;
     memset(&wsi, 0, sizeof wsi);
     wsi.cb = sizeof wsi;
-    wsi.dwFlags = STARTF_USESTDHANDLES;
-    wsi.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    wsi.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    wsi.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    InheritStandardHandles(&wsi.dwFlags, &wsi.hStdInput, &wsi.hStdOutput,
+                           &wsi.hStdError);
     if (!CreateProcessW(NULL, (WCHAR*)(line + 2), NULL, NULL, TRUE, 0, NULL,
                         NULL, &wsi, pi))
       return 121;
@@ -410,10 +417,8 @@ static int StartLine(const char* line_file, PROCESS_INFORMATION* pi) {
   STARTUPINFOA si;
   memset(&si, 0, sizeof si);
   si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  InheritStandardHandles(&si.dwFlags, &si.hStdInput, &si.hStdOutput,
+                         &si.hStdError);
   if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, pi))
     return 121;
   return 0;

@@ -12,16 +12,9 @@
 namespace tagclip::platform {
 namespace {
 
-// The same locale for text in UTF-8: no double-byte rule (no byte of a
-// UTF-8 sequence is ASCII), the separators converted, ASCII upper-casing
-// (the placeholders are ASCII, and the length must keep).
-class Utf8Locale final : public Locale {
+// The lead bytes and separators a locale holds for one encoding.
+class StoredLocale : public Locale {
  public:
-  Utf8Locale(const Locale& ansi)
-      : ansi_(ansi),
-        group_separator_(ansi.ToUtf8(ansi.GroupSeparator())),
-        decimal_separator_(ansi.ToUtf8(ansi.DecimalSeparator())) {}
-
   const text::CodePage& CodePage() const override { return code_page_; }
   const std::string& GroupSeparator() const override {
     return group_separator_;
@@ -29,6 +22,23 @@ class Utf8Locale final : public Locale {
   const std::string& DecimalSeparator() const override {
     return decimal_separator_;
   }
+
+ protected:
+  text::CodePage code_page_;
+  std::string group_separator_ = ",";
+  std::string decimal_separator_ = ".";
+};
+
+// The same locale for text in UTF-8: no double-byte rule (no byte of a
+// UTF-8 sequence is ASCII), the separators converted, ASCII upper-casing
+// (the placeholders are ASCII, and the length must keep).
+class Utf8Locale final : public StoredLocale {
+ public:
+  explicit Utf8Locale(const Locale& ansi) : ansi_(ansi) {
+    group_separator_ = ansi.ToUtf8(ansi.GroupSeparator());
+    decimal_separator_ = ansi.ToUtf8(ansi.DecimalSeparator());
+  }
+
   void UpperCase(std::string& bytes) const override {
     text::UpperCaseAscii(bytes);
   }
@@ -44,12 +54,9 @@ class Utf8Locale final : public Locale {
 
  private:
   const Locale& ansi_;
-  text::CodePage code_page_;
-  std::string group_separator_;
-  std::string decimal_separator_;
 };
 
-class Win32Locale final : public Locale {
+class Win32Locale final : public StoredLocale {
  public:
   Win32Locale() {
     CPINFOEXA info;
@@ -73,14 +80,6 @@ class Win32Locale final : public Locale {
         decimal[0] != '\0')
       decimal_separator_ = decimal;
     utf8_ = std::make_unique<Utf8Locale>(*this);
-  }
-
-  const text::CodePage& CodePage() const override { return code_page_; }
-  const std::string& GroupSeparator() const override {
-    return group_separator_;
-  }
-  const std::string& DecimalSeparator() const override {
-    return decimal_separator_;
   }
 
   void UpperCase(std::string& bytes) const override {
@@ -117,9 +116,6 @@ class Win32Locale final : public Locale {
   bool ShowsJapanese() const override { return ansi_code_page_ == 932; }
 
  private:
-  text::CodePage code_page_;
-  std::string group_separator_ = ",";
-  std::string decimal_separator_ = ".";
   UINT ansi_code_page_ = 0;
   std::unique_ptr<Utf8Locale> utf8_;  // made last, from the rest
 };
