@@ -194,9 +194,11 @@ class WineNamesTest(WineProgramTestCase):
         mine = ("[img]\r\nExtention=.png;\r\nTemplate=<img src=\"#DIR1#/#NAME#\""
                 " alt=\"写真：#NAME_HTML#（#SIZE_READABLE#）\" title=\"é😀\">"
                 "\r\n; a remark of mine: é😀\r\n[mine]\r\nnote=日本語 é😀\r\n")
-        png = self.picture("pics/a&b.png", PNG, 1234 - 
-                           (FIXTURES / PNG).stat().st_size)
-        snippet = ('<img src="pics/a&b.png" alt="写真：a&amp;b.png（1.2 KB）" '
+        # In code page 932 the argument fits it (ソ and 表 end in a 5C
+        # byte) and is taken into the settings' UTF-8.
+        png = self.picture("ソ表/a&b.png", PNG,
+                           1234 - (FIXTURES / PNG).stat().st_size)
+        snippet = ('<img src="ソ表/a&b.png" alt="写真：a&amp;b.png（1.2 KB）" '
                    'title="é😀">\r\n')
         for lang in (JA, WESTERN):
             for bom in (b"", b"\xef\xbb\xbf"):
