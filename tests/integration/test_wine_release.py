@@ -14,7 +14,7 @@ from pathlib import Path
 
 from harness import (JA, WESTERN, WineProgramTestCase, env_path, screenshot,
                      windows_path)
-from settings_file import first_run_file
+from settings_file import ENGLISH_HELP, first_run_file
 
 CRLF = b"\r\n"
 HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
@@ -157,7 +157,8 @@ class WineReleaseTest(WineProgramTestCase):
                                                b"1,234") + CRLF)
                 self.assertEqual(
                     (self.exe_w.parent / "tagclipw.ini").read_bytes(),
-                    first_run_file("cp932", "\r\n"))
+                    first_run_file("cp932", "\r\n") if lang == JA else
+                    first_run_file("ascii", "\r\n", ENGLISH_HELP))
         self.assertFalse((self.exe_w.parent / "tagclip.ini").exists())
 
 
