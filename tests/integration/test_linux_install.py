@@ -14,6 +14,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 from clipboard_wait import clipboard_once_it_holds
+from file_types import TYPES
 from harness import WESTERN, Xvfb, env_path, linux_env, xclip_write
 from pictures import copy_fixtures, fixtures
 from settings_file import entries
@@ -25,7 +26,8 @@ TREE = {
     "bin/tagclip": True,
     "share/applications/tagclip.desktop": False,
     "share/icons/hicolor/256x256/apps/tagclip.png": False,
-    "share/kio/servicemenus/tagclip.desktop": False,
+    # KDE runs a service menu a user owns only when it is executable.
+    "share/kio/servicemenus/tagclip.desktop": True,
     "share/nemo/actions/tagclip.nemo_action": False,
     "share/tagclip/nautilus/tagclip": True,
     "share/tagclip/thunar/tagclip.uca.xml": False,
@@ -36,10 +38,6 @@ TREE = {
     "share/doc/tagclip/copyright": False,
 }
 
-# The extensions the program lists by default and the picture formats it
-# measures: a launcher must be offered for each.
-EXTENSIONS = ["zip", "lzh", "png", "jpg", "gif", "webp", "bmp", "avif",
-              "heic", "tif", "ico", "svg"]
 
 
 def desktop_entry(path):
@@ -48,22 +46,6 @@ def desktop_entry(path):
     parser.optionxform = str
     parser.read(path, encoding="utf-8")
     return parser
-
-
-def mime_types(extension):
-    """The MIME type the shared MIME database gives `*.extension`, and its
-    aliases."""
-    found = set()
-    for line in Path("/usr/share/mime/globs2").read_text().splitlines():
-        if not line.startswith("#"):
-            _, mime, glob = line.split(":")[:3]
-            if glob == f"*.{extension}":
-                found.add(mime)
-    for line in Path("/usr/share/mime/aliases").read_text().splitlines():
-        alias, mime = line.split()
-        if mime in found:
-            found.add(alias)
-    return found
 
 
 class InstallTreeTest(unittest.TestCase):
@@ -113,7 +95,7 @@ class InstallTreeTest(unittest.TestCase):
                 (self.prefix / "share/doc/tagclip" / doc).read_bytes(),
                 (Path(__file__).parents[2] / doc).read_bytes())
 
-    def test_launcher_is_a_valid_desktop_entry_for_the_kinds_it_takes(self):
+    def test_launcher_is_a_valid_desktop_entry_for_no_type(self):
         launcher = self.prefix / "share/applications/tagclip.desktop"
         r = subprocess.run(["desktop-file-validate", str(launcher)],
                            capture_output=True, text=True, timeout=60)
@@ -126,10 +108,57 @@ class InstallTreeTest(unittest.TestCase):
                 (entry["Icon"] + ".png")).read_bytes()
         self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
         self.assertEqual(struct.unpack(">II", icon[16:24]), (256, 256))
-        listed = set(entry["MimeType"].rstrip(";").split(";"))
-        for extension in EXTENSIONS:
-            with self.subTest(extension):
-                self.assertTrue(mime_types(extension) & listed, extension)
+        # Listed in menus and in Open With > Other Application, for no type.
+        for key in ("MimeType", "NoDisplay", "Hidden"):
+            self.assertNotIn(key, entry)
+
+    def test_never_the_default_opener_for_the_user(self):
+        # The user's desktop database made as a desktop makes it (in a copy
+        # of the tree), and the desktops' questions asked of it alone.
+        share = self.dir / "share"
+        shutil.copytree(self.prefix / "share", share)
+        subprocess.run(["update-desktop-database", str(share / "applications")],
+                       check=True, timeout=60)
+        self.assertNotIn(
+            "tagclip", (share / "applications/mimeinfo.cache").read_text())
+        empty = self.dir / "empty"
+        empty.mkdir()
+        for desktop in ("GNOME", "KDE", "XFCE"):
+            env = dict(os.environ, HOME=str(self.dir), XDG_DATA_HOME=str(share),
+                       XDG_DATA_DIRS=str(empty), XDG_CONFIG_HOME=str(empty),
+                       XDG_CONFIG_DIRS=str(empty),
+                       XDG_CURRENT_DESKTOP=desktop)
+            env.pop("KDE_SESSION_VERSION", None)
+            for kind in TYPES:
+                with self.subTest(desktop=desktop, type=kind):
+                    xdg = subprocess.run(["xdg-mime", "query", "default", kind],
+                                         env=env, capture_output=True,
+                                         text=True, timeout=60)
+                    self.assertEqual(xdg.stdout, "")
+                    gio = subprocess.run(["gio", "mime", kind], env=env,
+                                         capture_output=True, text=True,
+                                         timeout=60)
+                    self.assertEqual(gio.returncode, 0, gio.stderr)
+                    self.assertNotIn("tagclip", gio.stdout)
+
+    def test_removed_by_the_readmes_commands(self):
+        # Installed again for one user, then taken out as README.md says.
+        home = self.dir / "home"
+        local = home / ".local"
+        build = env_path("TAGCLIP_BUILD")
+        subprocess.run([str(env_path("TAGCLIP_CMAKE")), "--install",
+                        str(build), "--prefix", str(local)], check=True,
+                       timeout=120, stdout=subprocess.DEVNULL)
+        (local / "share/applications/other.desktop").write_text("kept")
+        subprocess.run(
+            "xargs -d '\\n' rm -f < install_manifest.txt && rmdir "
+            "~/.local/share/tagclip/* ~/.local/share/tagclip "
+            "~/.local/share/doc/tagclip", shell=True, cwd=build,
+            env=dict(os.environ, HOME=str(home)), check=True, timeout=60)
+        self.assertEqual([str(p.relative_to(local)) for p in local.rglob("*")
+                          if not p.is_dir()],
+                         ["share/applications/other.desktop"])
+        self.assertEqual([p for p in local.rglob("*tagclip*")], [])
 
     def test_files_dropped_on_the_launcher_reach_the_program(self):
         # gio starts a desktop entry with files as a desktop does on a drop.

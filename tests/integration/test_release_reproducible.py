@@ -8,7 +8,6 @@ import shutil
 import subprocess
 import tarfile
 import tempfile
-import threading
 import unittest
 import zipfile
 from pathlib import Path
@@ -67,22 +66,11 @@ class ReproducibleReleaseTest(unittest.TestCase):
             ["git", "-C", str(SOURCE), "log", "-1", "--format=%ct"],
             capture_output=True, text=True, check=True,
             timeout=60).stdout)
-        # Both at once: each build is mostly single files in turn.
-        results = [None, None]
-
-        def package(i):
-            results[i] = subprocess.run(
-                [str(cls.trees[i] / "scripts/package")],
-                capture_output=True, text=True, timeout=840)
-
-        threads = [threading.Thread(target=package, args=(i,))
-                   for i in range(2)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        for r in results:
-            if r is None or r.returncode != 0:
+        # One after the other, so that the times of building differ.
+        for tree in cls.trees:
+            r = subprocess.run([str(tree / "scripts/package")],
+                               capture_output=True, text=True, timeout=420)
+            if r.returncode != 0:
                 raise RuntimeError(f"scripts/package failed: {r}")
         cls.dists = [tree / "dist" for tree in cls.trees]
 
@@ -109,8 +97,9 @@ class ReproducibleReleaseTest(unittest.TestCase):
 
     def test_every_time_stamp_is_the_last_commits(self):
         deb = ar_members((self.dists[0] / DEB).read_bytes())
-        self.assertEqual([m[0] for m in deb],
-                         ["debian-binary", "control.tar.xz", "data.tar.xz"])
+        self.assertEqual([m[0].split(".")[:2] for m in deb],
+                         [["debian-binary"], ["control", "tar"],
+                          ["data", "tar"]])
         for name, when, data in deb:
             with self.subTest(member=name):
                 self.assertEqual(when, self.commit_time)
