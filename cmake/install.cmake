@@ -18,9 +18,15 @@ set(TAGCLIP_COPYRIGHT "2026 the tagclip developers")
 install(TARGETS tagclip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/tagclip.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The program's icon (data/icons/make-icon takes it from the Windows one).
+# The program's icon (data/icons/make-icon takes it from the Windows one),
+# and its small drawings for menus and panels.
 install(FILES data/icons/tagclip.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+foreach(size 16 24)
+  install(FILES data/icons/tagclip-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME tagclip.png)
+endforeach()
 # KDE Dolphin reads service menus here since Frameworks 5.85, and runs one
 # that is not owned by root (a per-user install) only when it is executable;
 # the package's, owned by root, keeps the mode of a data file.

@@ -2,6 +2,7 @@
 the launcher and file-manager actions as the desktop reads them, the manual
 page as man renders it, and the installed program at work."""
 
+import base64
 import configparser
 import os
 import shutil
@@ -13,6 +14,7 @@ import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+from browser import load
 from clipboard_wait import clipboard_once_it_holds
 from file_types import TYPES
 from harness import WESTERN, Xvfb, env_path, linux_env, xclip_write
@@ -25,6 +27,8 @@ HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 TREE = {
     "bin/tagclip": True,
     "share/applications/tagclip.desktop": False,
+    "share/icons/hicolor/16x16/apps/tagclip.png": False,
+    "share/icons/hicolor/24x24/apps/tagclip.png": False,
     "share/icons/hicolor/256x256/apps/tagclip.png": False,
     # KDE runs a service menu a user owns only when it is executable.
     "share/kio/servicemenus/tagclip.desktop": True,
@@ -103,14 +107,57 @@ class InstallTreeTest(unittest.TestCase):
         entry = desktop_entry(launcher)["Desktop Entry"]
         self.assertEqual(entry["Exec"], "tagclip %F")
         self.assertEqual(entry["Terminal"], "false")
-        # The icon the entry names is installed where icon themes look.
-        icon = (self.prefix / "share/icons/hicolor/256x256/apps" /
-                (entry["Icon"] + ".png")).read_bytes()
-        self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
-        self.assertEqual(struct.unpack(">II", icon[16:24]), (256, 256))
+        # The icon the entry names is installed where icon themes look, in
+        # the sizes it is drawn for.
+        for size in (16, 24, 256):
+            icon = (self.prefix / f"share/icons/hicolor/{size}x{size}/apps" /
+                    (entry["Icon"] + ".png")).read_bytes()
+            self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(struct.unpack(">II", icon[16:24]), (size, size))
         # Listed in menus and in Open With > Other Application, for no type.
         for key in ("MimeType", "NoDisplay", "Hidden"):
             self.assertNotIn(key, entry)
+
+    def test_small_icons_show_the_tag_apart_on_its_paper(self):
+        # Chromium draws each icon at its own size; its pixels are read back.
+        icons = {size: self.prefix / f"share/icons/hicolor/{size}x{size}/apps"
+                 "/tagclip.png" for size in (16, 24)}
+        page = self.dir / "icons.html"
+        page.write_text("<canvas id=c></canvas><pre id=result></pre><script>"
+                        "const out = {}; let left = %d;" % len(icons) +
+                        "".join(
+            "{const i = new Image(); i.onload = () => {"
+            "const c = document.getElementById('c'); c.width = c.height = %d;"
+            "const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+            "out[%d] = Array.from(g.getImageData(0, 0, %d, %d).data);"
+            "if (--left == 0) document.getElementById('result').textContent"
+            " = JSON.stringify(out);};"
+            "i.src = 'data:image/png;base64,%s';}" % (
+                size, size, size, size,
+                base64.b64encode(path.read_bytes()).decode())
+            for size, path in icons.items()) + "</script>")
+        drawn = load(page)
+        for size in icons:
+            with self.subTest(size=size):
+                data = drawn[str(size)]
+                rows = [[tuple(data[(y * size + x) * 4:(y * size + x) * 4 + 3])
+                         for x in range(size)] for y in range(size)]
+                blue = [[b > r + 60 for r, g, b in row] for row in rows]
+                tag_rows = [y for y in range(size) if any(blue[y])]
+                self.assertGreaterEqual(len(tag_rows), size // 3)
+                for y in tag_rows:
+                    # Two strokes in every row of the tag, white paper between.
+                    xs = [x for x in range(size) if blue[y][x]]
+                    gap = [x for x in range(xs[0], xs[-1] + 1)
+                           if min(rows[y][x]) > 200]
+                    self.assertTrue(gap and xs[0] < gap[0] and
+                                    gap[-1] < xs[-1], (y, rows[y]))
+                    self.assertTrue(all(not blue[y][x] for x in
+                                        range(gap[0], gap[-1] + 1)))
+                # The board at a lower corner: brown, red above green above
+                # blue.
+                r, g, b = rows[size - 3][2]
+                self.assertTrue(r > g > b, (r, g, b))
 
     def test_never_the_default_opener_for_the_user(self):
         # The user's desktop database made as a desktop makes it (in a copy

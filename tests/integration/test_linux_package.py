@@ -246,14 +246,17 @@ class DebianPackageTest(unittest.TestCase):
                           "home/user/.config", "home/user/.local/share"):
                 for path in (root.root / lists).rglob("*mimeapps.list"):
                     self.assertNotIn(b"tagclip", path.read_bytes(), path)
-            cache = (applications / "mimeinfo.cache").read_text()
-            self.assertNotIn("tagclip", cache)
 
             for (desktop, kind), (xdg, gio) in \
                     self.default_openers(root).items():
                 with self.subTest(viewer=None, desktop=desktop, type=kind):
                     self.assertEqual(xdg, "")
                     self.assertNotIn("tagclip", gio)
+
+            # The desktop database the package's trigger made names it for
+            # no type.
+            cache = (applications / "mimeinfo.cache").read_text()
+            self.assertNotIn("tagclip", cache)
 
             (applications / "zviewer.desktop").write_text(VIEWER)
             root.run("update-desktop-database /usr/share/applications")
