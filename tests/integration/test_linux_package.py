@@ -253,11 +253,6 @@ class DebianPackageTest(unittest.TestCase):
                     self.assertEqual(xdg, "")
                     self.assertNotIn("tagclip", gio)
 
-            # The desktop database the package's trigger made names it for
-            # no type.
-            cache = (applications / "mimeinfo.cache").read_text()
-            self.assertNotIn("tagclip", cache)
-
             (applications / "zviewer.desktop").write_text(VIEWER)
             root.run("update-desktop-database /usr/share/applications")
             for (desktop, kind), (xdg, gio) in \
@@ -268,6 +263,9 @@ class DebianPackageTest(unittest.TestCase):
                     self.assertRegex(gio, r"Default application for "
                                      r".*: zviewer\.desktop")
                     self.assertNotIn("tagclip", gio)
+            # The desktop database names it for no type.
+            self.assertNotIn(
+                "tagclip", (applications / "mimeinfo.cache").read_text())
         finally:
             root.close()
 
