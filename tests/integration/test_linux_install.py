@@ -207,6 +207,34 @@ class InstallTreeTest(unittest.TestCase):
                          ["share/applications/other.desktop"])
         self.assertEqual([p for p in local.rglob("*tagclip*")], [])
 
+    def test_readmes_build_commands_need_no_test_tools(self):
+        # The build line both READMEs give, in a build tree of its own, with
+        # GoogleTest and Python hidden as on a machine without them.
+        source = Path(__file__).parents[2]
+        lines = {readme: [line.strip() for line in
+                          (source / readme).read_text().splitlines()
+                          if line.startswith("    cmake --preset linux")]
+                 for readme in ("README.md", "README.ja.md")}
+        self.assertEqual(lines["README.ja.md"], lines["README.md"])
+        self.assertEqual(len(lines["README.md"]), 1, lines)
+        tree = self.dir / "build"
+        hidden = ("-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON "
+                  "-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON")
+        cmake = str(env_path("TAGCLIP_CMAKE"))
+        line = lines["README.md"][0].replace(
+            "cmake --preset linux", f"{cmake} --preset linux -B {tree} {hidden}"
+        ).replace("cmake --build build/linux", f"{cmake} --build {tree}")
+        r = subprocess.run(line, shell=True, cwd=source, capture_output=True,
+                           text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertTrue((tree / "tagclip").is_file())
+        # Asking for the tests there still fails, and says how to do without.
+        r = subprocess.run(f"{cmake} -B {tree} -DBUILD_TESTING=ON", shell=True,
+                           cwd=source, capture_output=True, text=True,
+                           timeout=600)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("-DBUILD_TESTING=OFF", r.stderr)
+
     def test_files_dropped_on_the_launcher_reach_the_program(self):
         # gio starts a desktop entry with files as a desktop does on a drop.
         archive = self.make("site/files/report.zip", b"z" * 1234)
