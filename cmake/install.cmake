@@ -18,12 +18,25 @@ set(TAGCLIP_COPYRIGHT "2026 the tagclip developers")
 install(TARGETS tagclip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/tagclip.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The program's icon (data/icons/make-icon takes it from the Windows one).
+# The program's icon (data/icons/make-icon takes it from the Windows one),
+# and its small drawings for menus and panels.
 install(FILES data/icons/tagclip.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
-# KDE Dolphin reads service menus here since Frameworks 5.85.
-install(FILES data/dolphin/tagclip.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+foreach(size 16 24)
+  install(FILES data/icons/tagclip-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME tagclip.png)
+endforeach()
+# KDE Dolphin reads service menus here since Frameworks 5.85, and runs one
+# that is not owned by root (a per-user install) only when it is executable;
+# the package's, owned by root, keeps the mode of a data file.
+if(TAGCLIP_DEBIAN)
+  install(FILES data/dolphin/tagclip.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+else()
+  install(PROGRAMS data/dolphin/tagclip.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+endif()
 install(FILES data/nemo/tagclip.nemo_action
         DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
 # Nautilus scripts and Thunar actions are per user: shipped for copying.

@@ -12,3 +12,7 @@ tagclip_integration_test(linux_run test_linux_run)
 tagclip_integration_test(linux_trace test_linux_trace)
 # The README's picture, remade from a run.
 tagclip_integration_test(linux_picture test_linux_picture)
+# scripts/package twice from the same commit, in two checkouts: the same
+# bytes (it builds the Linux package and both Windows programs twice).
+tagclip_integration_test(release_reproducible test_release_reproducible)
+set_tests_properties(release_reproducible PROPERTIES PROCESSORS 8)

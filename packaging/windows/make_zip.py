@@ -7,8 +7,9 @@ Usage: make_zip.py ZIP VERSION I686_BUILD_DIR X64_BUILD_DIR
 
 Texts are made for Windows Notepad: the READMEs UTF-8 with a byte-order mark
 and CR LF line ends, the licence ASCII with CR LF; the Send To script CP932
-with CR LF (see the script). Every entry carries the time of the last commit
-(or now, outside a checkout), so the same sources give the same zip."""
+with CR LF (see the script). Every entry carries SOURCE_DATE_EPOCH, else the
+time of the last commit (or now, outside a checkout), so the same sources
+give the same zip."""
 
 import os
 import subprocess
@@ -25,14 +26,20 @@ def crlf(text):
     return text.replace("\r\n", "\n").replace("\n", "\r\n")
 
 
-def stamp():
+def commit_time():
+    """SOURCE_DATE_EPOCH, else the last commit's time, else now."""
+    if os.environ.get("SOURCE_DATE_EPOCH", "").isdigit():
+        return int(os.environ["SOURCE_DATE_EPOCH"])
     try:
-        out = subprocess.run(["git", "-C", str(ROOT), "log", "-1",
-                              "--format=%ct"], capture_output=True, text=True,
-                             check=True).stdout.strip()
-        seconds = int(out)
+        return int(subprocess.run(["git", "-C", str(ROOT), "log", "-1",
+                                   "--format=%ct"], capture_output=True,
+                                  text=True, check=True).stdout.strip())
     except (OSError, subprocess.CalledProcessError, ValueError):
-        seconds = int(time.time())
+        return int(time.time())
+
+
+def stamp():
+    seconds = commit_time()
     # Zip times have no zone and a 2-second step, and start in 1980.
     return time.gmtime(max(seconds, 315532800))[:6]
 

@@ -21,9 +21,12 @@ std::string JoinSnippets(const std::vector<std::string>& snippets) {
 
 void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
                              platform::Clipboard& clipboard,
-                             const platform::Locale& locale, Trace* trace) {
+                             const platform::Locale& locale, Trace* trace,
+                             text::Encoding encoding) {
   const std::string text = JoinSnippets(snippets);
-  base::Status put = clipboard.PutText(text);
+  base::Status put = encoding == text::Encoding::kCodePage
+                         ? clipboard.PutText(text)
+                         : clipboard.PutEncodedText(text, encoding);
   if (trace)
     trace->Clipboard(snippets.size(), text.size(), clipboard.Taker(), put);
   if (put) return;

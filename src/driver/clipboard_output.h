@@ -21,10 +21,11 @@ std::string JoinSnippets(const std::vector<std::string>& snippets);
 
 // Hands the joined text to the clipboard; a clipboard that cannot be had, or
 // refuses the text, raises Failure ("Exception", the message above), and
-// exhausted memory std::bad_alloc. `trace`, when given, is told the outcome.
-void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
-                             platform::Clipboard& clipboard,
-                             const platform::Locale& locale,
-                             Trace* trace = nullptr);
+// exhausted memory std::bad_alloc. `trace`, when given, is told the outcome;
+// `encoding` is the snippets' own.
+void CopySnippetsToClipboard(
+    const std::vector<std::string>& snippets, platform::Clipboard& clipboard,
+    const platform::Locale& locale, Trace* trace = nullptr,
+    text::Encoding encoding = text::Encoding::kCodePage);
 
 }  // namespace tagclip::driver

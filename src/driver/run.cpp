@@ -11,11 +11,13 @@
 
 #include "driver/clipboard_output.h"
 #include "driver/failure.h"
+#include "driver/run_text.h"
 #include "driver/trace.h"
 #include "imaging/measure.h"
 #include "settings/settings.h"
 #include "snippet/file_facts.h"
 #include "snippet/template.h"
+#include "text/ansi.h"
 
 namespace tagclip::driver {
 namespace {
@@ -48,12 +50,12 @@ struct Examined {
 // the platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
-  Examiner(const platform::Platform& platform,
-           const settings::Settings& settings,
+  Examiner(const RunText& run, const settings::Settings& settings,
            const snippet::PathRules& path_rules,
            const snippet::Template& href_template,
            const snippet::Template& img_template)
-      : platform_(platform),
+      : files_(run.files),
+        locale_(run.locale),
         settings_(settings),
         path_rules_(path_rules),
         href_template_(href_template),
@@ -61,28 +63,26 @@ class Examiner {
 
   void Examine(const std::string& path, Examined& out) const noexcept {
     try {
-      out.existence = platform_.files.Stat(path);
+      out.existence = files_.Stat(path);
       if (!out.existence || !out.existence->is_regular_file) return;
       // The facts come from the full path, so that a relative or untidy
       // argument shows the folders it lies in.
-      const std::string full = platform_.files.FullPath(path).value_or(path);
+      const std::string full = files_.FullPath(path).value_or(path);
       out.extension = snippet::PathExtension(full, path_rules_);
-      out.kind = snippet::FindKind(out.extension, settings_.href_extensions,
-                                   settings_.img_extensions,
-                                   platform_.locale.CodePage());
+      out.kind =
+          snippet::FindKind(out.extension, settings_.href_extensions,
+                            settings_.img_extensions, locale_.CodePage());
       if (out.kind == snippet::FileKind::kNone) return;
-      snippet::FileFacts facts =
-          snippet::TakeFileFacts(full, out.existence->size, path_rules_,
-                                 platform_.locale.GroupSeparator());
-      out.not_utf8 = platform_.locale.CodePage().IsUtf8() &&
+      snippet::FileFacts facts = snippet::TakeFileFacts(
+          full, out.existence->size, path_rules_, locale_.GroupSeparator());
+      out.not_utf8 = locale_.CodePage().IsUtf8() &&
                      !(text::IsUtf8(facts.name) && text::IsUtf8(facts.dir1) &&
                        text::IsUtf8(facts.dir2));
       if (out.kind == snippet::FileKind::kHref) {
         out.snippet = href_template_.Expand(facts);
         return;
       }
-      out.size =
-          imaging::MeasureImage(path, platform_.files, out.existence->size);
+      out.size = imaging::MeasureImage(path, files_, out.existence->size);
       facts.width = out.size.width;
       facts.height = out.size.height;
       out.snippet = img_template_.Expand(facts);
@@ -92,7 +92,8 @@ class Examiner {
   }
 
  private:
-  const platform::Platform& platform_;
+  const platform::Files& files_;
+  const platform::Locale& locale_;
   const settings::Settings& settings_;
   const snippet::PathRules& path_rules_;
   const snippet::Template& href_template_;
@@ -139,23 +140,27 @@ bool ExamineAll(platform::Platform& platform, const Examiner& examiner,
 }
 
 std::vector<std::string> MakeSnippets(platform::Platform& platform,
-                                      const settings::Settings& settings,
-                                      Trace& trace) {
-  const platform::Locale& locale = platform.locale;
+                                      const RunText& run, Trace& trace) {
+  const settings::Settings& settings = run.settings;
+  const platform::Locale& locale = run.locale;
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
-  const snippet::TemplateRules template_rules{
+  snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); },
       locale.DecimalSeparator()};
+  if (run.encoding == text::Encoding::kUtf8)
+    template_rules.url_keeps = [&locale](std::string_view character) {
+      return locale.HoldsCharacter(character);
+    };
   // The templates stay the same for the whole run: taken apart once.
   const snippet::Template href_template(settings.href_template, template_rules);
   const snippet::Template img_template(settings.img_template, template_rules);
 
-  const std::vector<std::string> arguments = platform.command_line.Arguments();
+  const std::vector<std::string>& arguments = run.arguments;
   std::vector<Examined> examined(arguments.size());
   bool prepared = ExamineAll(
       platform,
-      Examiner(platform, settings, path_rules, href_template, img_template),
+      Examiner(run, settings, path_rules, href_template, img_template),
       arguments, examined);
 
   // The snippets in the arguments' order, with what went wrong in its turn.
@@ -179,11 +184,10 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
       case snippet::FileKind::kImg:
         // Why a picture gave 0 by 0 is asked again only for the trace.
         if (trace.on())
-          trace.TakenAsPicture(
-              path, file.size,
-              file.size.width == 0 && file.size.height == 0
-                  ? platform.files.OpenForReading(path).status()
-                  : base::Status());
+          trace.TakenAsPicture(path, file.size,
+                               file.size.width == 0 && file.size.height == 0
+                                   ? run.files.OpenForReading(path).status()
+                                   : base::Status());
         break;
       case snippet::FileKind::kNone:
         trace.NoKind(path, file.extension);
@@ -256,14 +260,17 @@ int Run(platform::Platform& platform) {
     settings::SettingsFileReport report;
     const settings::Settings settings =
         settings::LoadSettings(platform, trace.on() ? &report : nullptr);
+    trace.UsePaths(report.path_encoding, platform.locale);
     trace.SettingsFile(report);
+    const RunText run = TakeRunText(platform, settings);
+    trace.UsePaths(run.encoding, platform.locale);
     const std::vector<std::string> snippets =
-        MakeSnippets(platform, settings, trace);
+        MakeSnippets(platform, run, trace);
     if (snippets.empty())
       trace.NoSnippet();
     else
       CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale,
-                              &trace);
+                              &trace, run.encoding);
     return 0;
   } catch (...) {
     return ReportFailure(&platform.console, &platform.process,

@@ -2,11 +2,16 @@
 #include "driver/trace.h"
 
 namespace tagclip::driver {
-namespace {
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-}  // namespace
+std::string Trace::Quoted(const std::string& path) const {
+  std::string quoted(1, '"');
+  if (encoding_ == text::Encoding::kUtf8 && locale_)
+    quoted += locale_->FromUtf8(path);
+  else
+    quoted += path;
+  quoted += '"';
+  return quoted;
+}
 
 void Trace::Line(std::string text) {
   if (on_) console_.WriteTrace("tagclip: " + text);

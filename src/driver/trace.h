@@ -11,6 +11,7 @@
 #include "base/status.h"
 #include "imaging/picture_size.h"
 #include "platform/console.h"
+#include "platform/locale.h"
 #include "settings/settings.h"
 
 namespace tagclip::driver {
@@ -22,6 +23,12 @@ class Trace {
       : console_(console), on_(console.Tracing()) {}
 
   bool on() const { return on_; }
+  // The paths told from now on are in `encoding`; the lines stay in the
+  // bytes of `locale`, the platform's own.
+  void UsePaths(text::Encoding encoding, const platform::Locale& locale) {
+    encoding_ = encoding;
+    locale_ = &locale;
+  }
 
   void SettingsFile(const settings::SettingsFileReport& report);
   // An argument the existence test turned away: nothing found there, or no
@@ -43,11 +50,14 @@ class Trace {
 
  private:
   void Line(std::string text);
+  std::string Quoted(const std::string& path) const;
   // " (error N: the system's words)", or "" without a number.
   std::string Error(const base::Status& status) const;
 
   platform::Console& console_;
   bool on_;
+  text::Encoding encoding_ = text::Encoding::kCodePage;
+  const platform::Locale* locale_ = nullptr;
 };
 
 }  // namespace tagclip::driver

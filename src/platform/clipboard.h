@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 
@@ -18,6 +19,12 @@ class Clipboard {
   // a failure the clipboard keeps what it held: another program holds it,
   // there is none to be had, it refused the text, or memory ran out.
   virtual base::Status PutText(const std::string& text) = 0;
+  // The same for text in `encoding`, where the platform tells the two apart
+  // (Windows: UTF-8 for names beyond the ANSI code page).
+  virtual base::Status PutEncodedText(const std::string& text,
+                                      text::Encoding /*encoding*/) {
+    return PutText(text);
+  }
   // The tool or service that took (or was to take) the text, for the trace;
   // empty when the system's clipboard is reached directly.
   virtual std::string Taker() const { return {}; }

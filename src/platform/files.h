@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 
@@ -57,6 +58,11 @@ class Files {
   virtual base::Result<std::string> FullPath(const std::string& path) const = 0;
   // Separators of a path, the folder separator first ("\\:" or "/").
   virtual std::string_view PathSeparators() const = 0;
+  // The same services for paths in `encoding`; this object serves the
+  // platform's own bytes.
+  virtual const Files& ForPaths(text::Encoding /*encoding*/) const {
+    return *this;
+  }
 };
 
 std::unique_ptr<Files> MakeFiles();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "text/ansi.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 
@@ -27,6 +28,29 @@ class Locale {
   virtual void UpperCase(std::string& bytes) const = 0;
   // The program's own CP932 texts in the program's text (UTF-8 on Linux).
   virtual std::string FromCp932(std::string_view cp932) const = 0;
+
+  // The same rules for text in `encoding`; this object serves the locale's
+  // own bytes.
+  virtual const Locale& ForText(text::Encoding /*encoding*/) const {
+    return *this;
+  }
+  // Text in this object's encoding as UTF-8, and back ("?" for what the
+  // locale's own bytes lack).
+  virtual std::string ToUtf8(std::string_view text) const {
+    return std::string(text);
+  }
+  virtual std::string FromUtf8(std::string_view utf8) const {
+    return std::string(utf8);
+  }
+  // Whether the locale's own code page holds `character`, one character in
+  // this object's encoding, exactly (on Windows, a UTF-8 character the ANSI
+  // code page has).
+  virtual bool HoldsCharacter(std::string_view /*character*/) const {
+    return true;
+  }
+  // Whether the locale's own code page shows the program's Japanese texts;
+  // where it cannot, they are written in English.
+  virtual bool ShowsJapanese() const { return true; }
 
  protected:
   Locale() = default;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 
@@ -16,6 +17,11 @@ class Process {
   // The running executable's full path, read whole however long; fails when
   // the system cannot tell it.
   virtual base::Result<std::string> ExecutablePath() const = 0;
+  // The encoding of that path: the platform's own bytes, or UTF-8 for a
+  // Windows path beyond the ANSI code page.
+  virtual text::Encoding ExecutablePathEncoding() const {
+    return text::Encoding::kCodePage;
+  }
   // The executable's file name, without its folder.
   virtual std::string ModuleName() const = 0;
   // `code` as an offset from the executable's load address.

@@ -7,6 +7,7 @@
 
 #include "base/status.h"
 #include "platform/locale.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 
@@ -31,6 +32,11 @@ class ProfileFile {
   // Makes the writes so far reach the file. A failure leaves the old file
   // whole.
   virtual base::Result<Flushed> Flush() = 0;
+  // The encoding of the values read and written: the platform's own bytes,
+  // or UTF-8 for a Windows file kept in UTF-8.
+  virtual text::Encoding TextEncoding() const {
+    return text::Encoding::kCodePage;
+  }
 };
 
 class Profiles {
@@ -40,6 +46,9 @@ class Profiles {
   // executable.
   virtual std::string Locate(const std::string& beside_executable) const = 0;
   virtual std::unique_ptr<ProfileFile> Open(const std::string& path) = 0;
+  // The same services for paths in `encoding`; this object serves the
+  // platform's own bytes.
+  virtual Profiles& ForPaths(text::Encoding /*encoding*/) { return *this; }
 };
 
 // `locale` tells the double-byte rule that section and key names follow; it

@@ -46,10 +46,28 @@ constexpr HelpEntry kHelp[] = {
     {"tag_help", "#CRLF#", "\x89\xFC\x8D\x73"},
 };
 
-// The settings as they stand, then the help texts; the first write the
-// system refuses ends the writing, and its failure is the outcome.
+// The same in English, in the same order, for a code page that cannot show
+// Japanese (ASCII, so the same bytes in every code page).
+constexpr HelpEntry kEnglishHelp[] = {
+    {"help", "Function",
+     "copies the information of the dropped files to the clipboard, "
+     "following the template"},
+    {"tag_help", "#NAME#", "file name"},
+    {"tag_help", "#SIZE#", "size of the file (byte)"},
+    {"tag_help", "#WIDTH#", "width of the picture"},
+    {"tag_help", "#HEIGHT#", "height of the picture"},
+    {"tag_help", "#DIR1#", "name of the folder one level up"},
+    {"tag_help", "#DIR2#", "name of the folder two levels up"},
+    {"tag_help", "#CRLF#", "line break"},
+};
+
+// The settings as they stand, then the help texts, in Japanese where the
+// locale's code page shows it and in English elsewhere (in a file of either
+// encoding, so that a file keeps one language); the first write the system
+// refuses ends the writing, and its failure is the outcome. `locale` holds
+// the rules of the file's text.
 base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
-                       const platform::Locale& locale) {
+                       const platform::Locale& locale, bool japanese) {
   const struct {
     const char* section;
     const char* key;
@@ -63,6 +81,14 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
   for (const auto& entry : entries) {
     if (base::Status w = file.Write(entry.section, entry.key, entry.value); !w)
       return w;
+  }
+  if (!japanese) {
+    for (const HelpEntry& entry : kEnglishHelp) {
+      if (base::Status w = file.Write(entry.section, entry.key, entry.value);
+          !w)
+        return w;
+    }
+    return {};
   }
   for (const HelpEntry& entry : kHelp) {
     if (base::Status w = file.Write(entry.section, locale.FromCp932(entry.key),
@@ -90,19 +116,28 @@ std::string SettingsFilePath(std::string_view executable_path,
 Settings LoadSettings(platform::Platform& platform,
                       SettingsFileReport* report) {
   Settings s;
-  const text::CodePage& cp = platform.locale.CodePage();
   try {
     // A program whose own path the system cannot tell keeps its settings
     // where a program of that name beside no folder would.
-    const std::string executable =
-        platform.process.ExecutablePath().value_or(kProgramName);
-    const std::string path = platform.profiles.Locate(
-        SettingsFilePath(executable, platform.files.PathSeparators(), cp));
+    const base::Result<std::string> own = platform.process.ExecutablePath();
+    const std::string executable = own.value_or(kProgramName);
+    const text::Encoding path_encoding =
+        own ? platform.process.ExecutablePathEncoding()
+            : text::Encoding::kCodePage;
+    platform::Profiles& profiles = platform.profiles.ForPaths(path_encoding);
+    const std::string path = profiles.Locate(
+        SettingsFilePath(executable, platform.files.PathSeparators(),
+                         platform.locale.ForText(path_encoding).CodePage()));
     if (report) {
       report->path = path;
-      report->found = platform.files.Stat(path).ok();
+      report->path_encoding = path_encoding;
+      report->found = platform.files.ForPaths(path_encoding).Stat(path).ok();
     }
-    std::unique_ptr<platform::ProfileFile> file = platform.profiles.Open(path);
+    std::unique_ptr<platform::ProfileFile> file = profiles.Open(path);
+    // The values are in the file's own encoding, and so are the settings.
+    s.encoding = file->TextEncoding();
+    const platform::Locale& locale = platform.locale.ForText(s.encoding);
+    const text::CodePage& cp = locale.CodePage();
     // Each setting takes its value as soon as it is read, so that a failure
     // later leaves it in force.
     s.href_extensions = text::LowerCaseAscii(
@@ -113,7 +148,8 @@ Settings LoadSettings(platform::Platform& platform,
     s.img_template = file->Read("img", "Template", s.img_template);
     // A settings file that cannot be written is used as it is: neither a
     // refused write nor a failed flush stops the run.
-    base::Status written = WriteBack(*file, s, platform.locale);
+    base::Status written =
+        WriteBack(*file, s, locale, platform.locale.ShowsJapanese());
     base::Result<platform::ProfileFile::Flushed> flushed =
         written ? file->Flush() : written;
     if (report) report->written = flushed;

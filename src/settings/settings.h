@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "text/ansi.h"
+#include "text/encoding.h"
 
 namespace tagclip::settings {
 
@@ -21,11 +22,14 @@ struct Settings {
   std::string img_extensions = ".png;.jpg;.gif;";
   std::string img_template =
       "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
+  // The encoding of the four: the settings file's.
+  text::Encoding encoding = text::Encoding::kCodePage;
 };
 
 // What became of the settings file, for the trace.
 struct SettingsFileReport {
-  std::string path;    // where it is kept
+  std::string path;  // where it is kept
+  text::Encoding path_encoding = text::Encoding::kCodePage;
   bool found = false;  // whether there was a file to read
   // Rewritten, left as it was, or why not.
   base::Result<platform::ProfileFile::Flushed> written =

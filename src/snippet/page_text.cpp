@@ -1,6 +1,8 @@
 // The forms a file's facts take inside a web page (portable).
 #include "snippet/page_text.h"
 
+#include <algorithm>
+
 namespace tagclip::snippet {
 namespace {
 
@@ -31,34 +33,39 @@ bool BreaksUrl(unsigned char b) {
 }  // namespace
 
 void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
-                      std::string& out) {
+                      std::string& out, const KeepsCharacter& keeps) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < value.size();) {
     const unsigned char b = static_cast<unsigned char>(value[i]);
     std::size_t next = text::NextChar(value, i, cp);
-    bool stray = false;
-    if (cp.IsUtf8() && b >= 0x80) {
+    bool escape = next == i + 1 && BreaksUrl(b);
+    if ((cp.IsUtf8() || keeps) && b >= 0x80) {
+      // A byte outside a valid sequence, or a character the ANSI text
+      // cannot carry.
       const std::size_t length = text::Utf8SequenceLength(value, i);
-      stray = length == 0;
-      next = i + (stray ? 1 : length);
+      next = i + (length == 0 ? 1 : length);
+      escape = length == 0 || (keeps && !keeps(value.substr(i, length)));
     }
-    if (stray || (next == i + 1 && BreaksUrl(b))) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out.append(value, i, next - i);
+    if (escape) {
+      for (; i < next; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(value[i]);
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+      }
+      continue;
     }
+    out.append(value, i, next - i);
     i = next;
   }
 }
 
 void AppendUrlFolder(std::string_view folder, const text::CodePage& cp,
-                     std::string& out) {
+                     std::string& out, const KeepsCharacter& keeps) {
   if (folder.empty())
     out += '.';
   else
-    AppendUrlSegment(folder, cp, out);
+    AppendUrlSegment(folder, cp, out, keeps);
 }
 
 void AppendHtmlText(std::string_view value, const text::CodePage& cp,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,14 +19,19 @@ namespace tagclip::snippet {
 // text a byte outside a valid sequence (a Latin-1 or Shift_JIS name on a
 // Linux disk) is "%XX" too: a page would read it as U+FFFD, and the
 // browser's URL would name another file.
+//
+// With `keeps`, `value` is UTF-8: a character beyond ASCII that `keeps` turns
+// down (one the ANSI code page lacks) goes as "%XX" of each of its bytes, so
+// that the link is whole in both the Unicode and the ANSI text.
+using KeepsCharacter = std::function<bool(std::string_view)>;
 void AppendUrlSegment(std::string_view value, const text::CodePage& cp,
-                      std::string& out);
+                      std::string& out, const KeepsCharacter& keeps = {});
 
 // Appends a folder's name as AppendUrlSegment does, and the empty name the
 // folders above a root have as ".": "#DIR2_URL#/#DIR1_URL#/" must never
 // begin a URL with "//", which a browser reads as a host name.
 void AppendUrlFolder(std::string_view folder, const text::CodePage& cp,
-                     std::string& out);
+                     std::string& out, const KeepsCharacter& keeps = {});
 
 // Appends `value` as HTML text, in an element or a quoted attribute: '&',
 // '<', '>', '"' and '\'' as character references; every other byte, and every

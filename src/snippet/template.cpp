@@ -78,7 +78,8 @@ class SearchCopy {
 Template::Template(std::string_view template_text, const TemplateRules& rules)
     : text_(template_text),
       code_page_(rules.code_page),
-      decimal_separator_(rules.decimal_separator) {
+      decimal_separator_(rules.decimal_separator),
+      url_keeps_(rules.url_keeps) {
   const SearchCopy copy(text_, rules);
   parts_.push_back({0, text_.size(), -1});
   for (int p = 0; p < static_cast<int>(kPlaceholders.size()); ++p) {
@@ -127,13 +128,13 @@ void Template::AppendValue(int placeholder, const FileFacts& facts,
       out += "\r\n";
       break;
     case kNameUrl:
-      AppendUrlSegment(facts.name, code_page_, out);
+      AppendUrlSegment(facts.name, code_page_, out, url_keeps_);
       break;
     case kDir1Url:
-      AppendUrlFolder(facts.dir1, code_page_, out);
+      AppendUrlFolder(facts.dir1, code_page_, out, url_keeps_);
       break;
     case kDir2Url:
-      AppendUrlFolder(facts.dir2, code_page_, out);
+      AppendUrlFolder(facts.dir2, code_page_, out, url_keeps_);
       break;
     case kNameHtml:
       AppendHtmlText(facts.name, code_page_, out);

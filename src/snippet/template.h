@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "snippet/file_facts.h"
+#include "snippet/page_text.h"
 #include "text/ansi.h"
 
 namespace tagclip::snippet {
@@ -22,6 +23,9 @@ struct TemplateRules {
   text::CodePage code_page;
   UpperCase upper_case;
   std::string decimal_separator = ".";
+  // For UTF-8 text, the characters the URL forms keep as they are (see
+  // AppendUrlSegment); unset for text in the platform's own bytes.
+  KeepsCharacter url_keeps = nullptr;
 };
 
 // A template taken apart once: stretches of its own text and the
@@ -54,6 +58,7 @@ class Template {
   std::string text_;
   text::CodePage code_page_;
   std::string decimal_separator_;
+  KeepsCharacter url_keeps_;
   std::vector<Part> parts_;
 };
 

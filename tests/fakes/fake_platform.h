@@ -17,7 +17,9 @@ namespace tagclip::fakes {
 class FakeCommandLine final : public platform::CommandLine {
  public:
   std::vector<std::string> arguments;
+  text::Encoding encoding = text::Encoding::kCodePage;
   std::vector<std::string> Arguments() const override { return arguments; }
+  text::Encoding ArgumentsEncoding() const override { return encoding; }
 };
 
 class FakeFiles final : public platform::Files {
@@ -73,11 +75,32 @@ class FakeFiles final : public platform::Files {
 class FakeLocale final : public platform::Locale {
  public:
   FakeLocale() : Locale(",") { code_page_ = text::CodePage::Cp932(); }
+  // The double-byte rule a test wants instead.
+  void SetCodePage(const text::CodePage& code_page) { code_page_ = code_page; }
   void UpperCase(std::string& bytes) const override {
     text::UpperCaseAscii(bytes);
   }
   std::string FromCp932(std::string_view cp932) const override {
     return std::string(cp932);
+  }
+  // The rules for UTF-8 text, when a test gives them.
+  const FakeLocale* utf8_view = nullptr;
+  const platform::Locale& ForText(text::Encoding encoding) const override {
+    if (encoding == text::Encoding::kUtf8 && utf8_view) return *utf8_view;
+    return *this;
+  }
+  // The locale's own bytes taken for Latin-1, for the runs in UTF-8.
+  std::string ToUtf8(std::string_view latin1) const override {
+    std::string utf8;
+    for (unsigned char c : latin1) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return utf8;
   }
 };
 
@@ -88,11 +111,17 @@ class FakeClipboard final : public platform::Clipboard {
   int prepared = 0;
   base::Status result;
 
+  text::Encoding encoding = text::Encoding::kCodePage;
+
   void Prepare() override { ++prepared; }
   base::Status PutText(const std::string& t) override {
     ++calls;
     if (result) text = t;
     return result;
+  }
+  base::Status PutEncodedText(const std::string& t, text::Encoding e) override {
+    encoding = e;
+    return PutText(t);
   }
 };
 

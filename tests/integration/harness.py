@@ -4,6 +4,8 @@ it, a Wine session with its clipboard probe, and running the real programs
 
 import ctypes
 import os
+import pty
+import select
 import shutil
 import subprocess
 import tempfile
@@ -219,6 +221,39 @@ class Wine:
                 return proc
         return proc
 
+    def run_on_terminal(self, exe, args=(), lang=None, timeout=60):
+        """Runs a Windows program with a terminal for its standard input and
+        output, which Wine makes its console; gives the exit code and what
+        the terminal received (in the locale's encoding, UTF-8)."""
+        master, slave = pty.openpty()
+        proc = subprocess.Popen(["wine", str(exe), *map(str, args)],
+                                env=self.env(lang), stdin=slave, stdout=slave,
+                                stderr=subprocess.DEVNULL)
+        os.close(slave)
+        received = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.2)
+                if not ready:
+                    if proc.poll() is not None:
+                        break
+                    continue
+                try:
+                    data = os.read(master, 4096)
+                except OSError:  # the terminal's last writer has gone
+                    break
+                if not data:
+                    break
+                received += data
+            proc.wait(max(1, deadline - time.monotonic()))
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            os.close(master)
+        return proc.returncode, received
+
     def start(self, exe, args=(), lang=None, cwd=None):
         """Starts a Windows program and returns at once; `finish` waits for
         it and gives it as `run` does."""
@@ -274,13 +309,18 @@ class Wine:
         return (bytes.fromhex(fields["title"]).decode("utf-16-le"),
                 bytes.fromhex(fields["text"]).decode("utf-16-le"), icon)
 
-    def run_command_line(self, command_line, lang=None, cwd=None, timeout=60):
+    def run_command_line(self, command_line, lang=None, cwd=None, timeout=60,
+                         env=None):
         """Starts a program with exactly `command_line` (ANSI bytes), through
-        CreateProcessA in the probe."""
+        CreateProcessA in the probe; a str (UTF-16, lone surrogates too)
+        through CreateProcessW."""
         line_file = self.work / "command-line.txt"
+        if isinstance(command_line, str):
+            command_line = b"\xff\xfe" + command_line.encode("utf-16-le",
+                                                             "surrogatepass")
         line_file.write_bytes(command_line)
         return self.run(self.probe, ["spawn", windows_path(line_file)],
-                        lang=lang, cwd=cwd, timeout=timeout)
+                        lang=lang, cwd=cwd, timeout=timeout, env=env)
 
     def clipboard(self, lang=None):
         """(formats, CF_TEXT bytes or None) as a Windows program sees them."""

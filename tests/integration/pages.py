@@ -154,9 +154,11 @@ def as_read(name):
     return os.fsencode(name).decode("utf-8", "replace")
 
 
-def check_page(test, rows, paths, captions=True, readable="1.2 KB"):
+def check_page(test, rows, paths, captions=True, readable="1.2 KB",
+               texts=True):
     """Every figure of the page links to its file and shows it at the tag's
-    size, with the name and folder as the browser reads them."""
+    size, with the name and folder as the browser reads them (unless not
+    `texts`: a page in a charset that cannot hold them)."""
     test.assertEqual(len(rows), len(paths))
     for row, path in zip(rows, paths):
         with test.subTest(file=str(path)):
@@ -167,6 +169,8 @@ def check_page(test, rows, paths, captions=True, readable="1.2 KB"):
                              tuple(row["shown"]))
             d = density(path.name)
             test.assertEqual(tuple(row["shown"]), (WIDTH // d, HEIGHT // d))
+            if not texts:
+                continue
             test.assertEqual(row["title"], as_read(path.name))
             test.assertEqual(row["alt"], as_read(path.stem))
             if captions:

@@ -30,12 +30,26 @@ HELP = [
     ("tag_help", "#DIR2#", "ふたつ上のフォルダ名"),
     ("tag_help", "#CRLF#", "改行"),
 ]
+# The same in English, which the Windows programs write where the ANSI code
+# page is not 932 and cannot show the Japanese.
+ENGLISH_HELP = [
+    ("help", "Function",
+     "copies the information of the dropped files to the clipboard, "
+     "following the template"),
+    ("tag_help", "#NAME#", "file name"),
+    ("tag_help", "#SIZE#", "size of the file (byte)"),
+    ("tag_help", "#WIDTH#", "width of the picture"),
+    ("tag_help", "#HEIGHT#", "height of the picture"),
+    ("tag_help", "#DIR1#", "name of the folder one level up"),
+    ("tag_help", "#DIR2#", "name of the folder two levels up"),
+    ("tag_help", "#CRLF#", "line break"),
+]
 
 
-def first_run_file(encoding, line_end):
+def first_run_file(encoding, line_end, help_entries=HELP):
     """The bytes of the settings file that a run without one makes."""
     lines, section = [], None
-    for s, key, value in SETTINGS + HELP:
+    for s, key, value in SETTINGS + help_entries:
         if s != section:
             lines.append(f"[{s}]")
             section = s
@@ -121,8 +135,13 @@ class SettingsBehaviours:
         r = self.run_program(*args, lang=lang)
         self.assertEqual((r.returncode, r.stdout), (0, b""), r)
 
-    def first_run_bytes(self):
-        return first_run_file(self.settings_encoding, self.settings_line_end)
+    def help_entries(self, lang):
+        """The help texts a run in `lang` writes."""
+        return HELP
+
+    def first_run_bytes(self, lang=JA):
+        return first_run_file(self.settings_encoding, self.settings_line_end,
+                              self.help_entries(lang))
 
     def settings_entries(self):
         return entries(self.settings_file.read_bytes(), self.settings_encoding)
@@ -140,10 +159,9 @@ class SettingsBehaviours:
                     shutil.rmtree(self.settings_file.parent,
                                   ignore_errors=True)
                 self.run_ok(lang=lang)
-                # The help texts in the settings' encoding, whatever the
-                # locale.
+                # The help texts in the settings' encoding.
                 self.assertEqual(self.settings_file.read_bytes(),
-                                 self.first_run_bytes())
+                                 self.first_run_bytes(lang))
                 self.assertEqual(self.others_beside_settings(),
                                  [self.settings_file.name])
 

@@ -2,6 +2,7 @@
 the launcher and file-manager actions as the desktop reads them, the manual
 page as man renders it, and the installed program at work."""
 
+import base64
 import configparser
 import os
 import shutil
@@ -13,7 +14,9 @@ import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+from browser import load
 from clipboard_wait import clipboard_once_it_holds
+from file_types import TYPES
 from harness import WESTERN, Xvfb, env_path, linux_env, xclip_write
 from pictures import copy_fixtures, fixtures
 from settings_file import entries
@@ -24,8 +27,11 @@ HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 TREE = {
     "bin/tagclip": True,
     "share/applications/tagclip.desktop": False,
+    "share/icons/hicolor/16x16/apps/tagclip.png": False,
+    "share/icons/hicolor/24x24/apps/tagclip.png": False,
     "share/icons/hicolor/256x256/apps/tagclip.png": False,
-    "share/kio/servicemenus/tagclip.desktop": False,
+    # KDE runs a service menu a user owns only when it is executable.
+    "share/kio/servicemenus/tagclip.desktop": True,
     "share/nemo/actions/tagclip.nemo_action": False,
     "share/tagclip/nautilus/tagclip": True,
     "share/tagclip/thunar/tagclip.uca.xml": False,
@@ -36,10 +42,6 @@ TREE = {
     "share/doc/tagclip/copyright": False,
 }
 
-# The extensions the program lists by default and the picture formats it
-# measures: a launcher must be offered for each.
-EXTENSIONS = ["zip", "lzh", "png", "jpg", "gif", "webp", "bmp", "avif",
-              "heic", "tif", "ico", "svg"]
 
 
 def desktop_entry(path):
@@ -48,22 +50,6 @@ def desktop_entry(path):
     parser.optionxform = str
     parser.read(path, encoding="utf-8")
     return parser
-
-
-def mime_types(extension):
-    """The MIME type the shared MIME database gives `*.extension`, and its
-    aliases."""
-    found = set()
-    for line in Path("/usr/share/mime/globs2").read_text().splitlines():
-        if not line.startswith("#"):
-            _, mime, glob = line.split(":")[:3]
-            if glob == f"*.{extension}":
-                found.add(mime)
-    for line in Path("/usr/share/mime/aliases").read_text().splitlines():
-        alias, mime = line.split()
-        if mime in found:
-            found.add(alias)
-    return found
 
 
 class InstallTreeTest(unittest.TestCase):
@@ -113,7 +99,7 @@ class InstallTreeTest(unittest.TestCase):
                 (self.prefix / "share/doc/tagclip" / doc).read_bytes(),
                 (Path(__file__).parents[2] / doc).read_bytes())
 
-    def test_launcher_is_a_valid_desktop_entry_for_the_kinds_it_takes(self):
+    def test_launcher_is_a_valid_desktop_entry_for_no_type(self):
         launcher = self.prefix / "share/applications/tagclip.desktop"
         r = subprocess.run(["desktop-file-validate", str(launcher)],
                            capture_output=True, text=True, timeout=60)
@@ -121,15 +107,133 @@ class InstallTreeTest(unittest.TestCase):
         entry = desktop_entry(launcher)["Desktop Entry"]
         self.assertEqual(entry["Exec"], "tagclip %F")
         self.assertEqual(entry["Terminal"], "false")
-        # The icon the entry names is installed where icon themes look.
-        icon = (self.prefix / "share/icons/hicolor/256x256/apps" /
-                (entry["Icon"] + ".png")).read_bytes()
-        self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
-        self.assertEqual(struct.unpack(">II", icon[16:24]), (256, 256))
-        listed = set(entry["MimeType"].rstrip(";").split(";"))
-        for extension in EXTENSIONS:
-            with self.subTest(extension):
-                self.assertTrue(mime_types(extension) & listed, extension)
+        # The icon the entry names is installed where icon themes look, in
+        # the sizes it is drawn for.
+        for size in (16, 24, 256):
+            icon = (self.prefix / f"share/icons/hicolor/{size}x{size}/apps" /
+                    (entry["Icon"] + ".png")).read_bytes()
+            self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(struct.unpack(">II", icon[16:24]), (size, size))
+        # Listed in menus and in Open With > Other Application, for no type.
+        for key in ("MimeType", "NoDisplay", "Hidden"):
+            self.assertNotIn(key, entry)
+
+    def test_small_icons_show_the_tag_apart_on_its_paper(self):
+        # Chromium draws each icon at its own size; its pixels are read back.
+        icons = {size: self.prefix / f"share/icons/hicolor/{size}x{size}/apps"
+                 "/tagclip.png" for size in (16, 24)}
+        page = self.dir / "icons.html"
+        page.write_text("<canvas id=c></canvas><pre id=result></pre><script>"
+                        "const out = {}; let left = %d;" % len(icons) +
+                        "".join(
+            "{const i = new Image(); i.onload = () => {"
+            "const c = document.getElementById('c'); c.width = c.height = %d;"
+            "const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+            "out[%d] = Array.from(g.getImageData(0, 0, %d, %d).data);"
+            "if (--left == 0) document.getElementById('result').textContent"
+            " = JSON.stringify(out);};"
+            "i.src = 'data:image/png;base64,%s';}" % (
+                size, size, size, size,
+                base64.b64encode(path.read_bytes()).decode())
+            for size, path in icons.items()) + "</script>")
+        drawn = load(page)
+        for size in icons:
+            with self.subTest(size=size):
+                data = drawn[str(size)]
+                rows = [[tuple(data[(y * size + x) * 4:(y * size + x) * 4 + 3])
+                         for x in range(size)] for y in range(size)]
+                blue = [[b > r + 60 for r, g, b in row] for row in rows]
+                tag_rows = [y for y in range(size) if any(blue[y])]
+                self.assertGreaterEqual(len(tag_rows), size // 3)
+                for y in tag_rows:
+                    # Two strokes in every row of the tag, white paper between.
+                    xs = [x for x in range(size) if blue[y][x]]
+                    gap = [x for x in range(xs[0], xs[-1] + 1)
+                           if min(rows[y][x]) > 200]
+                    self.assertTrue(gap and xs[0] < gap[0] and
+                                    gap[-1] < xs[-1], (y, rows[y]))
+                    self.assertTrue(all(not blue[y][x] for x in
+                                        range(gap[0], gap[-1] + 1)))
+                # The board at a lower corner: brown, red above green above
+                # blue.
+                r, g, b = rows[size - 3][2]
+                self.assertTrue(r > g > b, (r, g, b))
+
+    def test_never_the_default_opener_for_the_user(self):
+        # The user's desktop database made as a desktop makes it (in a copy
+        # of the tree), and the desktops' questions asked of it alone.
+        share = self.dir / "share"
+        shutil.copytree(self.prefix / "share", share)
+        subprocess.run(["update-desktop-database", str(share / "applications")],
+                       check=True, timeout=60)
+        self.assertNotIn(
+            "tagclip", (share / "applications/mimeinfo.cache").read_text())
+        empty = self.dir / "empty"
+        empty.mkdir()
+        for desktop in ("GNOME", "KDE", "XFCE"):
+            env = dict(os.environ, HOME=str(self.dir), XDG_DATA_HOME=str(share),
+                       XDG_DATA_DIRS=str(empty), XDG_CONFIG_HOME=str(empty),
+                       XDG_CONFIG_DIRS=str(empty),
+                       XDG_CURRENT_DESKTOP=desktop)
+            env.pop("KDE_SESSION_VERSION", None)
+            for kind in TYPES:
+                with self.subTest(desktop=desktop, type=kind):
+                    xdg = subprocess.run(["xdg-mime", "query", "default", kind],
+                                         env=env, capture_output=True,
+                                         text=True, timeout=60)
+                    self.assertEqual(xdg.stdout, "")
+                    gio = subprocess.run(["gio", "mime", kind], env=env,
+                                         capture_output=True, text=True,
+                                         timeout=60)
+                    self.assertEqual(gio.returncode, 0, gio.stderr)
+                    self.assertNotIn("tagclip", gio.stdout)
+
+    def test_removed_by_the_readmes_commands(self):
+        # Installed again for one user, then taken out as README.md says.
+        home = self.dir / "home"
+        local = home / ".local"
+        build = env_path("TAGCLIP_BUILD")
+        subprocess.run([str(env_path("TAGCLIP_CMAKE")), "--install",
+                        str(build), "--prefix", str(local)], check=True,
+                       timeout=120, stdout=subprocess.DEVNULL)
+        (local / "share/applications/other.desktop").write_text("kept")
+        subprocess.run(
+            "xargs -d '\\n' rm -f < install_manifest.txt && rmdir "
+            "~/.local/share/tagclip/* ~/.local/share/tagclip "
+            "~/.local/share/doc/tagclip", shell=True, cwd=build,
+            env=dict(os.environ, HOME=str(home)), check=True, timeout=60)
+        self.assertEqual([str(p.relative_to(local)) for p in local.rglob("*")
+                          if not p.is_dir()],
+                         ["share/applications/other.desktop"])
+        self.assertEqual([p for p in local.rglob("*tagclip*")], [])
+
+    def test_readmes_build_commands_need_no_test_tools(self):
+        # The build line both READMEs give, in a build tree of its own, with
+        # GoogleTest and Python hidden as on a machine without them.
+        source = Path(__file__).parents[2]
+        lines = {readme: [line.strip() for line in
+                          (source / readme).read_text().splitlines()
+                          if line.startswith("    cmake --preset linux")]
+                 for readme in ("README.md", "README.ja.md")}
+        self.assertEqual(lines["README.ja.md"], lines["README.md"])
+        self.assertEqual(len(lines["README.md"]), 1, lines)
+        tree = self.dir / "build"
+        hidden = ("-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON "
+                  "-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON")
+        cmake = str(env_path("TAGCLIP_CMAKE"))
+        line = lines["README.md"][0].replace(
+            "cmake --preset linux", f"{cmake} --preset linux -B {tree} {hidden}"
+        ).replace("cmake --build build/linux", f"{cmake} --build {tree}")
+        r = subprocess.run(line, shell=True, cwd=source, capture_output=True,
+                           text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertTrue((tree / "tagclip").is_file())
+        # Asking for the tests there still fails, and says how to do without.
+        r = subprocess.run(f"{cmake} -B {tree} -DBUILD_TESTING=ON", shell=True,
+                           cwd=source, capture_output=True, text=True,
+                           timeout=600)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("-DBUILD_TESTING=OFF", r.stderr)
 
     def test_files_dropped_on_the_launcher_reach_the_program(self):
         # gio starts a desktop entry with files as a desktop does on a drop.

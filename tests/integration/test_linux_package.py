@@ -1,7 +1,8 @@
 """The Debian package: made as the release command makes it, checked by
 lintian, installed with apt-get on a fresh Debian 12 system (a chroot made
 with debootstrap, kept under the build tree between runs) and used there by
-a user on files given by relative names."""
+a user on files given by relative names; a desktop there never takes it
+for the default opener of a file."""
 
 import glob
 import os
@@ -13,6 +14,7 @@ import unittest
 from pathlib import Path
 
 from clipboard_wait import clipboard_once_it_holds
+from file_types import TYPES
 from harness import Xvfb, env_path
 from pictures import copy_fixtures, fixtures
 from settings_file import SETTINGS, entries
@@ -20,6 +22,15 @@ from settings_file import SETTINGS, entries
 SOURCE = Path(__file__).resolve().parents[2]
 SUITE = "bookworm"
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
+# A picture viewer whose desktop file sorts after the launcher's.
+VIEWER = f"""[Desktop Entry]
+Type=Application
+Name=Z Viewer
+Exec=/bin/true %f
+MimeType={";".join(TYPES)};
+"""
+# The desktops as xdg-mime tells them apart.
+DESKTOPS = ["GNOME", "KDE", "XFCE"]
 
 
 def debian_mirror():
@@ -200,6 +211,62 @@ class DebianPackageTest(unittest.TestCase):
                 .exists())
         finally:
             xvfb.close()
+            root.close()
+
+    def default_openers(self, root):
+        """{(desktop, type): (what xdg-mime names, what gio names)} for a
+        user of `root`."""
+        found = {}
+        for desktop in DESKTOPS:
+            for kind in TYPES:
+                env = {"HOME": "/home/user", "XDG_CURRENT_DESKTOP": desktop}
+                xdg = root.run(f"xdg-mime query default {kind}", user="user",
+                               env=env, check=False)
+                gio = root.run(f"gio mime {kind}", user="user", env=env)
+                found[(desktop, kind)] = (xdg.stdout.decode().strip(),
+                                          gio.stdout.decode())
+        return found
+
+    def test_never_the_default_opener_with_or_without_a_viewer(self):
+        root = Chroot(self.tar, self.work / "root-desktop")
+        try:
+            shutil.copy(self.deb, root.root / "tmp")
+            root.run("apt-get update -qq")
+            # What a desktop asks for the opener of a file: xdg-utils, GIO,
+            # and the desktop database the package's trigger updates.
+            root.run("apt-get install -y --no-install-recommends xdg-utils "
+                     "libglib2.0-bin desktop-file-utils shared-mime-info")
+            root.run(f"apt-get install -y ./{self.deb.name}", cwd="/tmp")
+            root.run("useradd --create-home user")
+            applications = root.root / "usr/share/applications"
+            # The launcher is there, for menus and Open With > Other
+            # Application, and no desktop's own list names it.
+            self.assertTrue((applications / "tagclip.desktop").exists())
+            for lists in ("usr/share/applications", "etc/xdg",
+                          "home/user/.config", "home/user/.local/share"):
+                for path in (root.root / lists).rglob("*mimeapps.list"):
+                    self.assertNotIn(b"tagclip", path.read_bytes(), path)
+
+            for (desktop, kind), (xdg, gio) in \
+                    self.default_openers(root).items():
+                with self.subTest(viewer=None, desktop=desktop, type=kind):
+                    self.assertEqual(xdg, "")
+                    self.assertNotIn("tagclip", gio)
+
+            (applications / "zviewer.desktop").write_text(VIEWER)
+            root.run("update-desktop-database /usr/share/applications")
+            for (desktop, kind), (xdg, gio) in \
+                    self.default_openers(root).items():
+                with self.subTest(viewer="zviewer", desktop=desktop,
+                                  type=kind):
+                    self.assertEqual(xdg, "zviewer.desktop")
+                    self.assertRegex(gio, r"Default application for "
+                                     r".*: zviewer\.desktop")
+                    self.assertNotIn("tagclip", gio)
+            # The desktop database names it for no type.
+            self.assertNotIn(
+                "tagclip", (applications / "mimeinfo.cache").read_text())
+        finally:
             root.close()
 
 

@@ -92,6 +92,17 @@ class WineClipboardTest(WineProgramTestCase):
                     b".\r\n" + CLIPBOARD_MESSAGE + b".\r\n\r\n"))
                 self.assertEqual(self.wine.clipboard(lang=lang)[1], b"before")
 
+    def test_a_console_shows_the_report_in_japanese_whatever_the_code_page(self):
+        # A console window shows the text through the wide call; a file or
+        # pipe gets the CP932 bytes (test_wine_driver).
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                with self.wine.hold_clipboard(lang=lang):
+                    code, shown = self.wine.run_on_terminal(
+                        self.exe, [windows_path(self.zip)], lang=lang)
+                self.assertEqual(code, 1)
+                self.assertIn("クリップボードを開くことができません.".encode(), shown)
+
     def test_tagclipw_shows_the_report_in_a_message_box(self):
         exe = self.dir / "bin" / "tagclipw.exe"
         shutil.copy(env_path("TAGCLIP_EXE_W"), exe)
@@ -115,12 +126,10 @@ class WineClipboardTest(WineProgramTestCase):
                 self.assertTrue(red > 150 and green < 100 and blue < 100,
                                 icon[h // 2][w // 5])
                 self.assertRegex(text, REPORT % r"tagclipw\.exe")
-                if lang == JA:
-                    # The same text as on the console, without the line
-                    # breaks at its end.
-                    self.assertTrue(text.endswith(
-                        "\r\n" + CLIPBOARD_MESSAGE.decode("cp932") + "."),
-                        text)
+                # The same text as on the console, without the line breaks
+                # at its end, in Japanese whatever the code page.
+                self.assertTrue(text.endswith(
+                    "\r\n" + CLIPBOARD_MESSAGE.decode("cp932") + "."), text)
                 self.assertEqual(self.wine.clipboard(lang=lang)[1], b"before")
 
 

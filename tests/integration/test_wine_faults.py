@@ -63,8 +63,10 @@ class WineFaultTest(WineProgramTestCase):
 
     def test_a_picture_that_cannot_be_opened_or_read_gets_0_and_0(self):
         (png,) = copy_fixtures(self.dir / "Pics", ["png-rgb.png"])
+        # The first read of a run is the settings file's (made by the run
+        # before), looked at for UTF-8 text; the picture's read comes next.
         for fault in ("CreateFileA:0:%d" % SHARING_VIOLATION,
-                      "ReadFile:1:%d" % ACCESS_DENIED, ""):
+                      "ReadFile:2:%d" % ACCESS_DENIED, ""):
             with self.subTest(fault=fault):
                 r = self.run_faulty(fault, png, self.zip)
                 self.assertEqual((r.returncode, r.stdout), (0, b""))

@@ -1,8 +1,9 @@
 """The Windows programs as they are shipped, under Wine: the version
 resource and the icon of both programs, tagclipw.exe (no console, its own
 settings file), and the release zip unpacked into a Japanese folder: both
-programs run on files given as Explorer gives them, and the Send To script
-puts the shortcut in and takes it out."""
+programs run on files given as Explorer gives them, and the Send To scripts
+of both folders keep one shortcut, put in, pointed to the other folder's
+program and taken out."""
 
 import os
 import shutil
@@ -14,7 +15,7 @@ from pathlib import Path
 
 from harness import (JA, WESTERN, WineProgramTestCase, env_path, screenshot,
                      windows_path)
-from settings_file import first_run_file
+from settings_file import ENGLISH_HELP, first_run_file
 
 CRLF = b"\r\n"
 HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
@@ -157,7 +158,8 @@ class WineReleaseTest(WineProgramTestCase):
                                                b"1,234") + CRLF)
                 self.assertEqual(
                     (self.exe_w.parent / "tagclipw.ini").read_bytes(),
-                    first_run_file("cp932", "\r\n"))
+                    first_run_file("cp932", "\r\n") if lang == JA else
+                    first_run_file("ascii", "\r\n", ENGLISH_HELP))
         self.assertFalse((self.exe_w.parent / "tagclip.ini").exists())
 
 
@@ -225,10 +227,10 @@ class WineReleaseZipTest(WineProgramTestCase):
                 fixed, _, _ = version_info(self.wine, exe)
                 self.assertEqual(fixed, self.version + ".0")
 
-    def send_to(self, lang, shot=None):
-        """Runs the Send To script by its host, as a double-click does, and
-        gives the text of the message box it shows."""
-        script = self.pair / "SendTo.vbs"
+    def send_to(self, pair, lang, shot=None):
+        """Runs the Send To script of `pair` by its host, as a double-click
+        does, and gives the text of the message box it shows."""
+        script = pair / "SendTo.vbs"
         proc = self.wine.start("wscript.exe", [windows_path(script)],
                                lang=lang)
         try:
@@ -239,40 +241,65 @@ class WineReleaseZipTest(WineProgramTestCase):
         self.assertEqual(title, "tagclip")
         return r.returncode, text
 
-    def send_to_link(self):
-        links = list(self.wine.prefix.glob(
-            "drive_c/users/*/AppData/Roaming/Microsoft/Windows/SendTo/"
-            "tagclip.lnk"))
-        return links[0] if links else None
+    def send_to_links(self):
+        return list(self.wine.prefix.glob(
+            "drive_c/users/*/AppData/Roaming/Microsoft/Windows/SendTo/*"))
 
-    def test_send_to_script_puts_the_shortcut_in_and_takes_it_out(self):
-        self.addCleanup(lambda: self.send_to_link() and
-                        self.send_to_link().unlink())
-        if self.send_to_link():
-            self.send_to_link().unlink()
-        for lang, added, removed in (
+    def assert_link_to(self, pair):
+        """The Send To folder holds one shortcut, tagclip, to the
+        tagclipw.exe of `pair`."""
+        links = self.send_to_links()
+        self.assertEqual([link.name for link in links], ["tagclip.lnk"])
+        data = links[0].read_bytes()
+        target = windows_path(pair / "tagclipw.exe")
+        self.assertTrue(target.encode("utf-16-le") in data or
+                        target.encode("cp932") in data, data)
+
+    def test_send_to_scripts_keep_one_shortcut_and_say_where_it_points(self):
+        def clear():
+            for link in self.send_to_links():
+                link.unlink()
+        self.addCleanup(clear)
+        clear()
+        # The script of this build's pair and of the other one in the zip.
+        other = self.top / ("." if self.pair != self.top else "x64")
+        here = windows_path(self.pair / "tagclipw.exe")
+        there = windows_path(other / "tagclipw.exe")
+        for lang, added, moved, removed, points, pointed in (
                 (JA, "「送る」メニューに tagclip を入れました。",
-                 "「送る」メニューから tagclip を取り除きました。"),
+                 "「送る」メニューの tagclip を、このフォルダーの tagclipw.exe "
+                 "に向け直しました。",
+                 "「送る」メニューから tagclip を取り除きました。",
+                 "送り先のプログラム: ", "これまでの送り先: "),
                 (WESTERN, "tagclip is now in the Send To menu.",
-                 "tagclip is no longer in the Send To menu.")):
+                 "tagclip in the Send To menu now points to the tagclipw.exe "
+                 "of this folder.",
+                 "tagclip is no longer in the Send To menu.",
+                 "It points to ", "It pointed to ")):
             with self.subTest(lang=lang):
                 shot = (env_path("TAGCLIP_BUILD") / "screenshots" /
                         f"sendto-{lang.split('.')[0]}.png")
-                code, text = self.send_to(lang, shot)
+                code, text = self.send_to(self.pair, lang, shot)
                 self.assertEqual(code, 0)
-                self.assertTrue(text.startswith(added), text)
-                link = self.send_to_link()
-                self.assertIsNotNone(link)
-                # The shortcut names the tagclipw.exe beside the script.
-                target = windows_path(self.pair / "tagclipw.exe")
-                data = link.read_bytes()
-                self.assertTrue(target.encode("utf-16-le") in data or
-                                target.encode("cp932") in data, data)
-                code, text = self.send_to(lang)
+                self.assertEqual(text.splitlines()[:2], [added, points + here])
+                self.assert_link_to(self.pair)
+                # The other folder's script takes the one shortcut over, and
+                # this folder's takes it back.
+                code, text = self.send_to(other, lang)
                 self.assertEqual(code, 0)
-                self.assertTrue(text.startswith(removed), text)
-                self.assertIsNone(self.send_to_link())
-
+                self.assertEqual(text.splitlines()[:3],
+                                 [moved, points + there, pointed + here])
+                self.assert_link_to(other)
+                code, text = self.send_to(self.pair, lang)
+                self.assertEqual(code, 0)
+                self.assertEqual(text.splitlines()[:3],
+                                 [moved, points + here, pointed + there])
+                self.assert_link_to(self.pair)
+                code, text = self.send_to(self.pair, lang)
+                self.assertEqual(code, 0)
+                self.assertEqual(text.splitlines()[:2], [removed,
+                                                         pointed + here])
+                self.assertEqual(self.send_to_links(), [])
 
 if __name__ == "__main__":
     unittest.main()

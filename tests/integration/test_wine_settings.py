@@ -6,7 +6,8 @@ import subprocess
 import unittest
 
 from harness import JA, WineProgramTestCase, linux_env, linux_program
-from settings_file import SettingsBehaviours, entries, first_run_file
+from settings_file import (ENGLISH_HELP, HELP, SettingsBehaviours, entries,
+                           first_run_file)
 
 # Starting files whose results must not depend on the platform: names in
 # other cases, blanks, remarks, unknown sections and keys, duplicates, bytes
@@ -32,6 +33,10 @@ class WineSettingsTest(SettingsBehaviours, WineProgramTestCase):
     def run_tagclip(self, *args, lang=JA, exe=None):
         r = self.wine.run(exe or self.exe, args, lang=lang)
         self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+
+    def help_entries(self, lang):
+        # Only code page 932 (the Japanese locale) shows the Japanese help.
+        return HELP if lang == JA else ENGLISH_HELP
 
     def ini_entries(self):
         return entries(self.ini.read_bytes(), "cp932")

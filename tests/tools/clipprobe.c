@@ -384,20 +384,41 @@ static BOOL CALLBACK IsSpawnedWindow(HWND w, LPARAM seen) {
 /* Starts the command line held in `line_file` (raw ANSI bytes) with
    CreateProcessA, passing the standard handles on; 0 once started, 120 when
    the file cannot be read, 121 when the program cannot be started. */
+/* A child's standard handles: the probe's own. */
+static void InheritStandardHandles(DWORD* flags, HANDLE* in, HANDLE* out,
+                                   HANDLE* err) {
+  *flags = STARTF_USESTDHANDLES;
+  *in = GetStdHandle(STD_INPUT_HANDLE);
+  *out = GetStdHandle(STD_OUTPUT_HANDLE);
+  *err = GetStdHandle(STD_ERROR_HANDLE);
+}
+
 static int StartLine(const char* line_file, PROCESS_INFORMATION* pi) {
   FILE* f = fopen(line_file, "rb");
   if (!f) return 120;
-  static char line[32768];
-  size_t n = fread(line, 1, sizeof line - 1, f);
+  static char line[65536];
+  size_t n = fread(line, 1, sizeof line - 2, f);
   fclose(f);
-  line[n] = 0;
+  line[n] = line[n + 1] = 0;
+  /* A line that begins with a UTF-16LE byte-order mark is a wide one, for
+     names no ANSI code page holds (a lone surrogate among them). */
+  if (n >= 2 && (unsigned char)line[0] == 0xFF &&
+      (unsigned char)line[1] == 0xFE) {
+    STARTUPINFOW wsi;
+    memset(&wsi, 0, sizeof wsi);
+    wsi.cb = sizeof wsi;
+    InheritStandardHandles(&wsi.dwFlags, &wsi.hStdInput, &wsi.hStdOutput,
+                           &wsi.hStdError);
+    if (!CreateProcessW(NULL, (WCHAR*)(line + 2), NULL, NULL, TRUE, 0, NULL,
+                        NULL, &wsi, pi))
+      return 121;
+    return 0;
+  }
   STARTUPINFOA si;
   memset(&si, 0, sizeof si);
   si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  InheritStandardHandles(&si.dwFlags, &si.hStdInput, &si.hStdOutput,
+                         &si.hStdError);
   if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, pi))
     return 121;
   return 0;

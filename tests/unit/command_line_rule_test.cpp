@@ -48,5 +48,27 @@ TEST(SplitCommandLine, Cases) {
     EXPECT_THAT(Split(c.line), ElementsAreArray(c.arguments)) << c.line;
 }
 
+TEST(SplitCommandLine, WideLineSplitsOnlyAtAsciiBlanksAndQuotes) {
+  struct {
+    const wchar_t* line;
+    std::vector<std::wstring> arguments;
+  } cases[] = {
+      {L"t a b", {L"a", L"b"}},
+      {L"\"C:\\Caf\u00e9 \u30c4\u30fc\u30eb\\t.exe\" x", {L"x"}},
+      // A full-width quote or blank is part of its argument.
+      {L"t a\uff02 b.png", {L"a\uff02", L"b.png"}},
+      {L"t \"a\uff02 b.png\"", {L"a\uff02 b.png"}},
+      {L"t \u3000\u4fa1\u683c\u00a5500.png",
+       {L"\u3000\u4fa1\u683c\u00a5500.png"}},
+      // A character beyond the BMP is two code units, neither of them a
+      // separator.
+      {L"t \"\U0001F600 x.png\"\tb", {L"\U0001F600 x.png", L"b"}},
+      {L"t \"\" a \"", {L"a"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_THAT(SplitCommandLine(std::wstring_view(c.line)),
+                ElementsAreArray(c.arguments));
+}
+
 }  // namespace
 }  // namespace tagclip::platform::win32

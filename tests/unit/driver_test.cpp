@@ -59,6 +59,33 @@ TEST_F(DriverTest, TheTraceTellsAFolderFromAnEntryThatIsNoPlainFile) {
                     "tagclip: \"D:\\fifo\": skipped: not a plain file"}));
 }
 
+TEST_F(DriverTest, ArgumentsInUtf8MakeTheWholeRunUtf8) {
+  // A Windows name beyond the ANSI code page comes in UTF-8; the template,
+  // in the locale's own bytes (Latin-1 here), is converted to go with it,
+  // and the double-byte rule no longer applies (0x95 0x5C would be one
+  // CP932 character).
+  fake.command_line.encoding = text::Encoding::kUtf8;
+  fakes::FakeLocale utf8;
+  utf8.SetCodePage(text::CodePage());
+  fake.locale.utf8_view = &utf8;
+  fake.files.AddFile("D:\\\xC3\xA9\x95\\\xF0\x9F\x98\x80.zip", 5);
+  fake.profiles.files["D:\\Tools\\tagclip.ini"] =
+      "[href]\nTemplate=caf\xE9 #DIR1# #NAME# #NAME_URL#\n";
+  EXPECT_EQ(Run({"D:\\\xC3\xA9\x95\\\xF0\x9F\x98\x80.zip"}), 0);
+  EXPECT_EQ(fake.clipboard.text,
+            "caf\xC3\xA9 \xC3\xA9\x95 \xF0\x9F\x98\x80.zip "
+            "\xF0\x9F\x98\x80.zip\r\n");
+  EXPECT_EQ(fake.clipboard.encoding, text::Encoding::kUtf8);
+}
+
+TEST_F(DriverTest, ARunInTheCodePageStaysInIt) {
+  fake.profiles.files["D:\\Tools\\tagclip.ini"] =
+      "[href]\nTemplate=caf\xE9 #NAME#\n";
+  EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 0);
+  EXPECT_EQ(fake.clipboard.text, "caf\xE9 report.zip\r\n");
+  EXPECT_EQ(fake.clipboard.encoding, text::Encoding::kCodePage);
+}
+
 TEST_F(DriverTest, FactsComeFromTheFullPathExistenceFromTheArgument) {
   // Relative, and with a trailing dot that the system drops.
   fake.files.AddFile("report.zip", 1234);

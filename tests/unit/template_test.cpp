@@ -214,6 +214,23 @@ TEST(Template, UrlFormEscapesEveryByteThatBreaksARelativeUrl) {
   }
 }
 
+TEST(Template, UrlFormOfUtf8TextEncodesWhatTheCodePageLacks) {
+  // UTF-8 text of a Windows run: 価格 is held by the code page, ¥ and 😀
+  // are not, and go as the %XX of their UTF-8 bytes.
+  TemplateRules rules = kSingleByte;
+  rules.url_keeps = [](std::string_view c) {
+    return c != "\xC2\xA5" && c != "\xF0\x9F\x98\x80";
+  };
+  FileFacts f = Facts(
+      "\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5"
+      "500 #1.png");
+  f.dir1 = "\xF0\x9F\x98\x80 \xE5\x86\x99";
+  EXPECT_EQ(Expand("#DIR1_URL#/#NAME_URL# #NAME#", f, rules),
+            "%F0%9F%98%80%20\xE5\x86\x99/\xE4\xBE\xA1\xE6\xA0\xBC%C2%A5"
+            "500%20%231.png \xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5"
+            "500 #1.png");
+}
+
 TEST(Template, Cp932SecondBytesAreNeverEscaped) {
   struct {
     const char* name;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "text/ansi.h"
+#include "text/encoding.h"
 
 namespace tagclip::text {
 namespace {
@@ -37,6 +38,33 @@ TEST(LastSeparator, NeverTakesTheSecondByteOfADoubleByteCharacter) {
   for (const auto& c : cases)
     EXPECT_EQ(LastSeparator(c.s, "\\", cp), c.found) << c.s;
   EXPECT_EQ(LastSeparator("\x83\x5c", "\\", CodePage()), 2u);
+}
+
+TEST(IsUtf8, WellFormedUtf8Only) {
+  struct {
+    std::string_view bytes;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"caf\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F \xF0\x9F\x98\x80", true},
+      {"\xEF\xBB\xBF[img]", true},
+      {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+      // CP932 text: 写真 and ソ.
+      {"\x8E\xCA\x90\x5E", false},
+      {"\x83\x5C", false},
+      {"caf\xE9", false},           // Latin-1
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\x80", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << testing::PrintToString(c.bytes);
+  EXPECT_FALSE(HasNonAscii("[img]\r\nTemplate=#NAME#"));
+  EXPECT_TRUE(HasNonAscii("caf\xC3\xA9"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The Windows clipboard: the text as CF_TEXT, as CF_UNICODETEXT converted
-// from the ANSI code page, and CF_LOCALE, handed over in one opening from
-// movable global blocks, owned by a hidden window, every handle in a wrapper
-// that frees it (Win32).
+// from the ANSI code page (or, for UTF-8 text, exact in CF_UNICODETEXT and
+// without look-alikes in CF_TEXT), and CF_LOCALE, handed over in one opening
+// from movable global blocks, owned by a hidden window, every handle in a
+// wrapper that frees it (Win32).
 #include "platform/clipboard.h"
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
@@ -151,6 +153,21 @@ class Win32Clipboard final : public Clipboard {
     if (units > 0)
       win32::System().MultiByteToWideChar(CP_ACP, 0, text.data(), text_size,
                                           wide.data(), units);
+    return Put(text, wide);
+  }
+
+  // UTF-8 text goes on exact as CF_UNICODETEXT; CF_TEXT gets "?" for every
+  // character the ANSI code page lacks, never a look-alike ("\\" for a yen
+  // sign would turn a name into a path).
+  base::Status PutEncodedText(const std::string& text,
+                              text::Encoding encoding) override {
+    if (encoding != text::Encoding::kUtf8) return PutText(text);
+    const std::wstring wide = win32::ToWide(text, CP_UTF8);
+    return Put(win32::FromWide(wide, CP_ACP), wide);
+  }
+
+ private:
+  base::Status Put(const std::string& text, const std::wstring& wide) {
     const LCID locale = AnsiCodePageLocale();
 
     OwnerWindow owner;

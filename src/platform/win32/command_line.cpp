@@ -1,10 +1,14 @@
-// The command line as the system holds it, split once, stepping characters
-// with CharNextA (Win32).
+// The command line as the system holds it in Unicode, split once: in the
+// ANSI code page when it holds every argument exactly, in UTF-8 otherwise
+// (Win32).
 #include "platform/command_line.h"
 
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/win32/command_line_rule.h"
+#include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
@@ -12,19 +16,35 @@ namespace {
 
 class Win32CommandLine final : public CommandLine {
  public:
+  // The ANSI command line is made from the Unicode one with best-fit
+  // look-alikes ("\\" for a yen sign, "e" for "é", "?" for the rest), so it
+  // names other files: the Unicode one is split instead.
   Win32CommandLine() {
-    const char* line = win32::System().GetCommandLineA();
-    arguments_ = win32::SplitCommandLine(
-        line, [](std::string_view s, std::size_t pos) -> std::size_t {
-          const char* next = ::CharNextA(s.data() + pos);
-          std::size_t at = static_cast<std::size_t>(next - s.data());
-          return at > pos ? std::min(at, s.size()) : pos + 1;
-        });
+    const wchar_t* line = win32::System().GetCommandLineW();
+    const std::vector<std::wstring> wide =
+        win32::SplitCommandLine(std::wstring_view(line ? line : L""));
+    for (const std::wstring& argument : wide) {
+      std::optional<std::string> ansi = win32::ToAnsiExactly(argument);
+      // The folders of a snippet come from the full path: a relative name
+      // in a working folder beyond the code page needs Unicode too.
+      std::optional<std::wstring> full = win32::FullPathOf(argument);
+      if (!ansi || (full && !win32::ToAnsiExactly(*full))) {
+        encoding_ = text::Encoding::kUtf8;
+        break;
+      }
+      arguments_.push_back(std::move(*ansi));
+    }
+    if (encoding_ != text::Encoding::kUtf8) return;
+    arguments_.clear();
+    for (const std::wstring& argument : wide)
+      arguments_.push_back(win32::ToUtf8Marked(argument));
   }
   std::vector<std::string> Arguments() const override { return arguments_; }
+  text::Encoding ArgumentsEncoding() const override { return encoding_; }
 
  private:
   std::vector<std::string> arguments_;
+  text::Encoding encoding_ = text::Encoding::kCodePage;
 };
 
 }  // namespace

@@ -2,26 +2,33 @@
 // (Win32; no system call, so that the tests build it on every host).
 #include "platform/win32/command_line_rule.h"
 
+#include <type_traits>
+
 namespace tagclip::platform::win32 {
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+template <typename Char>
+bool IsBlank(Char c) {
+  return static_cast<std::make_unsigned_t<Char>>(c) <= 0x20;
+}
 
 // Cuts the token that starts at or after `pos`; `pos` ends after it.
-std::string NextToken(std::string_view line, std::size_t& pos,
-                      const NextCharFn& next_char) {
+template <typename Char, typename NextChar>
+std::basic_string<Char> NextToken(std::basic_string_view<Char> line,
+                                  std::size_t& pos, const NextChar& next_char) {
+  const Char quote = static_cast<Char>('"');
   for (;;) {
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    if (pos + 1 < line.size() && line[pos] == '"' && line[pos + 1] == '"')
+    if (pos + 1 < line.size() && line[pos] == quote && line[pos + 1] == quote)
       pos += 2;
     else
       break;
   }
-  std::string token;
+  std::basic_string<Char> token;
   while (pos < line.size() && !IsBlank(line[pos])) {
-    if (line[pos] == '"') {
+    if (line[pos] == quote) {
       ++pos;
-      while (pos < line.size() && line[pos] != '"') {
+      while (pos < line.size() && line[pos] != quote) {
         std::size_t next = next_char(line, pos);
         token.append(line.substr(pos, next - pos));
         pos = next;
@@ -36,21 +43,32 @@ std::string NextToken(std::string_view line, std::size_t& pos,
   return token;
 }
 
-}  // namespace
-
-std::vector<std::string> SplitCommandLine(std::string_view line,
-                                          const NextCharFn& next_char) {
-  // The line ends at its first 0 byte, as the system's string does.
-  line = line.substr(0, line.find('\0'));
+template <typename Char, typename NextChar>
+std::vector<std::basic_string<Char>> Split(std::basic_string_view<Char> line,
+                                           const NextChar& next_char) {
+  // The line ends at its first 0, as the system's string does.
+  line = line.substr(0, line.find(Char{}));
   std::size_t pos = 0;
   NextToken(line, pos, next_char);  // the program's name
-  std::vector<std::string> arguments;
+  std::vector<std::basic_string<Char>> arguments;
   for (;;) {
-    std::string token = NextToken(line, pos, next_char);
+    std::basic_string<Char> token = NextToken(line, pos, next_char);
     if (token.empty()) break;
     arguments.push_back(std::move(token));
   }
   return arguments;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line,
+                                          const NextCharFn& next_char) {
+  return Split(line, next_char);
+}
+
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line) {
+  return Split(line,
+               [](std::wstring_view, std::size_t pos) { return pos + 1; });
 }
 
 }  // namespace tagclip::platform::win32

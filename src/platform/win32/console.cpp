@@ -1,12 +1,13 @@
 // Standard output, for the failure report, and standard error, for the
 // trace; in the program without a console (tagclipw.exe) a message box for
-// the report instead (Win32).
+// the report instead. What the user reads is shown in Unicode (Win32).
 #include "platform/console.h"
 
 #include <windows.h>
 
 #include <string>
 
+#include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
@@ -67,22 +68,44 @@ class Win32Console final : public Console {
 
   std::string_view LineBreak() const override { return "\r\n"; }
 
+  // The report's text is the program's own CP932 message: a console
+  // window shows it through the wide call, converted, so that it reads
+  // right whatever the code page (a console shows bytes in its own code
+  // page); a file or pipe gets the bytes as they are.
   void WriteOut(std::string_view bytes) override {
     if (gui_) {
       shown_.append(bytes);
+      return;
+    }
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out != nullptr && out != INVALID_HANDLE_VALUE &&
+        win32::System().GetConsoleMode(out, &mode)) {
+      std::wstring wide = win32::ToWide(bytes, win32::kCp932);
+      for (std::wstring_view rest = wide; !rest.empty();) {
+        DWORD written = 0;
+        if (!win32::System().WriteConsoleW(out, rest.data(),
+                                           static_cast<DWORD>(rest.size()),
+                                           &written, nullptr) ||
+            written == 0)
+          return;
+        rest.remove_prefix(written);
+      }
       return;
     }
     WriteAll(STD_OUTPUT_HANDLE, bytes);
   }
 
   // A program dropped on has nowhere to print: what was written is shown in
-  // a message box with the error icon, without the line breaks at its end.
+  // a message box with the error icon, without the line breaks at its end,
+  // converted from CP932 like the console's.
   void Flush() override {
     if (!gui_) return;
     while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
     if (shown_.empty()) return;
-    win32::System().MessageBoxA(nullptr, shown_.c_str(), "tagclip",
-                                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    win32::System().MessageBoxW(
+        nullptr, win32::ToWide(shown_, win32::kCp932).c_str(), L"tagclip",
+        MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     shown_.clear();
   }
 

@@ -1,6 +1,7 @@
 // File existence and size from the file's attributes, without opening it,
-// plain files opened for reading, and full paths from GetFullPathNameA
-// (Win32).
+// plain files opened for reading, and full paths from GetFullPathNameA; for
+// paths in UTF-8 or too long for the ANSI functions, the same through the
+// wide ones (Win32).
 #include "platform/files.h"
 
 #include <windows.h>
@@ -8,7 +9,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
+#include "text/ansi.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 namespace {
@@ -68,13 +72,20 @@ bool IsPattern(const std::string& path) {
 
 class Win32Files final : public Files {
  public:
+  explicit Win32Files(bool utf8) : utf8_(utf8) {}
+
   base::Result<FileStatus> Stat(const std::string& path) const override {
     // A pattern names no file to make a snippet for.
     if (path.empty() || IsPattern(path))
       return base::Status::Failed(ERROR_INVALID_NAME);
+    if (!Convertible(path))
+      return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!win32::System().GetFileAttributesExA(path.c_str(),
-                                              GetFileExInfoStandard, &data))
+    if (!(Wide(path)
+              ? win32::System().GetFileAttributesExW(
+                    SystemPath(path).c_str(), GetFileExInfoStandard, &data)
+              : win32::System().GetFileAttributesExA(
+                    path.c_str(), GetFileExInfoStandard, &data)))
       return win32::LastError();
     FileStatus status;
     status.is_regular_file =
@@ -90,13 +101,20 @@ class Win32Files final : public Files {
       const std::string& path) const override {
     if (path.empty() || IsPattern(path))
       return base::Status::Failed(ERROR_INVALID_NAME);
+    if (!Convertible(path))
+      return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
     // The ANSI path goes to the system unconverted, as the existence test
     // gave it. Sharing everything lets others write, rename or delete the
     // file meanwhile; a file another program holds exclusively fails here.
-    win32::Handle handle(win32::System().CreateFileA(
-        path.c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    constexpr DWORD kShare =
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    win32::Handle handle(
+        Wide(path) ? win32::System().CreateFileW(
+                         SystemPath(path).c_str(), GENERIC_READ, kShare,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : win32::System().CreateFileA(
+                         path.c_str(), GENERIC_READ, kShare, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return win32::LastError();
     // A device or pipe opened by name is no picture: reading it could wait.
     if (win32::System().GetFileType(handle.get()) != FILE_TYPE_DISK)
@@ -108,6 +126,19 @@ class Win32Files final : public Files {
   // The system's own rule: "/" is a separator too, trailing dots and blanks
   // of a name are dropped, and a long path ("\\\\?\\") comes back as it is.
   base::Result<std::string> FullPath(const std::string& path) const override {
+    if (!Convertible(path))
+      return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
+    if (Wide(path)) {
+      std::optional<std::wstring> full =
+          win32::FullPathOf(win32::ToWide(path, CodePage()));
+      if (!full) return win32::LastError();
+      if (utf8_) return win32::FromWide(*full, CP_UTF8);
+      // A long ANSI path in a folder the code page cannot name: its
+      // folders are taken from the argument's text.
+      std::optional<std::string> ansi = win32::ToAnsiExactly(*full);
+      if (!ansi) return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
+      return *ansi;
+    }
     std::string full(MAX_PATH + 1, '\0');
     for (;;) {
       DWORD n = win32::System().GetFullPathNameA(
@@ -123,10 +154,39 @@ class Win32Files final : public Files {
   }
 
   std::string_view PathSeparators() const override { return "\\:"; }
+
+  const Files& ForPaths(text::Encoding encoding) const override;
+
+ private:
+  // UTF-8 paths, and ANSI ones too long for the ANSI functions (which take
+  // MAX_PATH units at most), go to the wide functions.
+  bool Wide(const std::string& path) const {
+    return utf8_ || path.size() >= MAX_PATH - 12;
+  }
+  UINT CodePage() const { return utf8_ ? CP_UTF8 : CP_ACP; }
+  // A name with a lone surrogate comes as no valid UTF-8 (ToUtf8Marked): no
+  // text can carry it, so no file is looked for in its place.
+  bool Convertible(const std::string& path) const {
+    return !utf8_ || text::IsUtf8(path);
+  }
+  std::wstring SystemPath(const std::string& path) const {
+    return win32::SystemPath(win32::ToWide(path, CodePage()));
+  }
+
+  bool utf8_;
 };
+
+const Win32Files kAnsiFiles(false);
+const Win32Files kUtf8Files(true);
+
+const Files& Win32Files::ForPaths(text::Encoding encoding) const {
+  return encoding == text::Encoding::kUtf8 ? kUtf8Files : kAnsiFiles;
+}
 
 }  // namespace
 
-std::unique_ptr<Files> MakeFiles() { return std::make_unique<Win32Files>(); }
+std::unique_ptr<Files> MakeFiles() {
+  return std::make_unique<Win32Files>(false);
+}
 
 }  // namespace tagclip::platform

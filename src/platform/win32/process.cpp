@@ -1,20 +1,25 @@
-// The running program's executable from GetModuleFileNameA, read once, and
-// where its code lies (Win32).
+// The running program's executable from GetModuleFileNameW, read once, in
+// the ANSI code page when it holds the path exactly and in UTF-8 otherwise,
+// and where its code lies (Win32).
 #include "platform/process.h"
 
 #include <windows.h>
 
+#include <optional>
+
+#include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
 
 namespace tagclip::platform {
 namespace {
 
-// Read whole, however long: the buffer grows until the path fits.
-base::Result<std::string> ModulePath() {
-  std::string path;
+// Read whole, however long: the buffer grows until the path fits (a path
+// beyond MAX_PATH comes only from the wide call).
+base::Result<std::wstring> ModulePath() {
+  std::wstring path;
   for (DWORD size = MAX_PATH + 1; size <= 65536; size *= 2) {
     path.resize(size);
-    DWORD n = win32::System().GetModuleFileNameA(nullptr, path.data(), size);
+    DWORD n = win32::System().GetModuleFileNameW(nullptr, path.data(), size);
     if (n == 0) return win32::LastError();
     // A path that did not fit comes back cut, with n == size.
     if (n < size) {
@@ -27,19 +32,32 @@ base::Result<std::string> ModulePath() {
 
 class Win32Process final : public Process {
  public:
-  Win32Process() : path_(ModulePath()) {}
+  Win32Process() : path_(base::Status::Failed(0)) {
+    base::Result<std::wstring> wide = ModulePath();
+    if (!wide) {
+      path_ = wide.status();
+      return;
+    }
+    std::optional<std::string> ansi = win32::ToAnsiExactly(*wide);
+    if (ansi) {
+      path_ = std::move(*ansi);
+    } else {
+      path_ = win32::FromWide(*wide, CP_UTF8);
+      encoding_ = text::Encoding::kUtf8;
+    }
+    // The name without its folder, in the ANSI code page for the report:
+    // no double-byte character holds a backslash in UTF-16.
+    std::size_t slash = wide->find_last_of(L"\\:");
+    module_name_ =
+        win32::FromWide(std::wstring_view(*wide).substr(
+                            slash == std::wstring::npos ? 0 : slash + 1),
+                        CP_ACP);
+  }
 
   base::Result<std::string> ExecutablePath() const override { return path_; }
+  text::Encoding ExecutablePathEncoding() const override { return encoding_; }
 
-  std::string ModuleName() const override {
-    if (!path_) return "tagclip.exe";
-    // CharNextA steps over double-byte characters, whose second byte may be
-    // a backslash (0x5C) in CP932.
-    const char* name = path_->c_str();
-    for (const char* p = name; *p != '\0'; p = ::CharNextA(p))
-      if (*p == '\\' || *p == ':') name = p + 1;
-    return name;
-  }
+  std::string ModuleName() const override { return module_name_; }
 
   std::uintptr_t ModuleOffset(const void* code) const override {
     if (code == nullptr) return 0;
@@ -50,6 +68,8 @@ class Win32Process final : public Process {
 
  private:
   base::Result<std::string> path_;
+  text::Encoding encoding_ = text::Encoding::kCodePage;
+  std::string module_name_ = "tagclip.exe";
 };
 
 }  // namespace

@@ -1,22 +1,37 @@
-// The settings file through the system's profile functions, beside the
-// executable (Win32).
+// The settings file beside the executable: through the system's profile
+// functions (the wide ones for a path beyond the ANSI code page), or, for a
+// file kept in UTF-8, read whole, edited in memory and replaced in one step
+// (Win32).
 #include "platform/profile.h"
 
 #include <windows.h>
 
+#include <optional>
+
+#include "base/profile_text.h"
+#include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
+#include "text/ansi.h"
+#include "text/encoding.h"
 
 namespace tagclip::platform {
 namespace {
 
 class Win32ProfileFile final : public ProfileFile {
  public:
-  explicit Win32ProfileFile(std::string path) : path_(std::move(path)) {}
+  // `path` is ANSI, or UTF-8 when `wide`: the wide profile functions take
+  // it, and the values stay ANSI text.
+  Win32ProfileFile(std::string path, bool wide)
+      : path_(std::move(path)),
+        wide_(wide),
+        wide_path_(wide ? win32::SystemPath(win32::ToWide(path_, CP_UTF8))
+                        : std::wstring()) {}
 
   ~Win32ProfileFile() override { Flush(); }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
+    if (wide_) return ReadWide(section, key, fallback);
     std::string value;
     for (DWORD size = 2048;; size *= 2) {
       value.resize(size);
@@ -33,16 +48,20 @@ class Win32ProfileFile final : public ProfileFile {
 
   // A value the file holds already, as this program reads it, is not
   // written again: the profile functions write through the ANSI code page,
-  // which would lose what it cannot hold (characters of a UTF-8 or UTF-16
-  // file, the quotes around a value that a read drops, and on Wine, whose
-  // writes take at most 64 KiB, the end of a longer value).
+  // which would lose what it cannot hold (characters of a UTF-16 file, the
+  // quotes around a value that a read drops, and on Wine, whose writes take
+  // at most 64 KiB, the end of a longer value).
   base::Status Write(const std::string& section, const std::string& key,
                      const std::string& value) override {
     // A line end is never part of a stored value: it tells a missing key.
     if (Read(section, key, "\n") == value) return {};
-    if (!win32::System().WritePrivateProfileStringA(
-            section.c_str(), key.c_str(), value.c_str(), path_.c_str()))
-      return win32::LastError();
+    const bool written =
+        wide_ ? win32::System().WritePrivateProfileStringW(
+                    Wide(section).c_str(), Wide(key).c_str(),
+                    Wide(value).c_str(), wide_path_.c_str())
+              : win32::System().WritePrivateProfileStringA(
+                    section.c_str(), key.c_str(), value.c_str(), path_.c_str());
+    if (!written) return win32::LastError();
     written_ = true;
     return {};
   }
@@ -51,30 +70,210 @@ class Win32ProfileFile final : public ProfileFile {
   // section, key or value flushes it. Its result tells nothing useful.
   base::Result<Flushed> Flush() override {
     if (!written_) return Flushed::kUnchanged;
-    win32::System().WritePrivateProfileStringA(nullptr, nullptr, nullptr,
-                                               path_.c_str());
+    if (wide_)
+      win32::System().WritePrivateProfileStringW(nullptr, nullptr, nullptr,
+                                                 wide_path_.c_str());
+    else
+      win32::System().WritePrivateProfileStringA(nullptr, nullptr, nullptr,
+                                                 path_.c_str());
     return Flushed::kWritten;
   }
 
  private:
+  static std::wstring Wide(const std::string& ansi) {
+    return win32::ToWide(ansi, CP_ACP);
+  }
+
+  std::string ReadWide(const std::string& section, const std::string& key,
+                       const std::string& fallback) {
+    const std::wstring wide_section = Wide(section), wide_key = Wide(key),
+                       wide_fallback = Wide(fallback);
+    std::wstring value;
+    for (DWORD size = 2048;; size *= 2) {
+      value.resize(size);
+      DWORD n = win32::System().GetPrivateProfileStringW(
+          wide_section.c_str(), wide_key.c_str(), wide_fallback.c_str(),
+          value.data(), size, wide_path_.c_str());
+      if (n + 1 < size || size >= 0x20000000) {
+        value.resize(n);
+        return win32::FromWide(value, CP_ACP);
+      }
+    }
+  }
+
   std::string path_;
+  bool wide_;
+  std::wstring wide_path_;
   bool written_ = false;
 };
 
+// A settings file edited as text of the program's own, every line the
+// program does not write kept byte for byte, a byte-order mark too: one kept
+// in UTF-8 (what Notepad and most editors write now), which the profile
+// functions would read in the ANSI code page and write back whole in it,
+// and one at a path too long for them (they take MAX_PATH units at most).
+// `bytes` is the file's text, empty for a file not there; nothing when it
+// is there and cannot be read, which then is left alone.
+class TextProfileFile final : public ProfileFile {
+ public:
+  TextProfileFile(std::wstring path, std::optional<std::string_view> bytes,
+                  text::Encoding encoding, const text::CodePage& code_page)
+      : path_(std::move(path)),
+        readable_(bytes.has_value()),
+        bom_(bytes && bytes->starts_with(text::kUtf8Bom)),
+        encoding_(encoding),
+        code_page_(code_page),
+        text_(bom_ ? bytes->substr(text::kUtf8Bom.size()) : bytes.value_or(""),
+              code_page_) {}
+
+  ~TextProfileFile() override { Flush(); }
+
+  std::string Read(const std::string& section, const std::string& key,
+                   const std::string& fallback) override {
+    return text_.Get(section, key).value_or(fallback);
+  }
+
+  base::Status Write(const std::string& section, const std::string& key,
+                     const std::string& value) override {
+    if (text_.Get(section, key) == value) return {};
+    if (!readable_) return base::Status::Failed(ERROR_READ_FAULT);
+    text_.Set(section, key, value);
+    changed_ = true;
+    return {};
+  }
+
+  // The new text goes into a file beside the old one, which it then
+  // replaces, so that a failure leaves the old file whole. A file the user
+  // made read-only refuses the replacement.
+  base::Result<Flushed> Flush() override {
+    if (!changed_) return Flushed::kUnchanged;
+    changed_ = false;
+    std::string bytes = bom_ ? std::string(text::kUtf8Bom) : std::string();
+    bytes += text_.Bytes();
+    const std::wstring temp = path_ + L".new";
+    base::Status written = WriteNew(temp, bytes);
+    if (written && !win32::System().MoveFileExW(
+                       temp.c_str(), path_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      written = win32::LastError();
+    if (written) return Flushed::kWritten;
+    win32::System().DeleteFileW(temp.c_str());
+    return written;
+  }
+
+  text::Encoding TextEncoding() const override { return encoding_; }
+
+ private:
+  // Writes `bytes` into a new file at `path`, shared with nobody: a run at
+  // the same time fails here and keeps the settings file as it was.
+  static base::Status WriteNew(const std::wstring& path,
+                               std::string_view bytes) {
+    win32::Handle file(win32::System().CreateFileW(
+        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return win32::LastError();
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      if (!win32::System().WriteFile(file.get(), bytes.data(),
+                                     static_cast<DWORD>(bytes.size()), &written,
+                                     nullptr))
+        return win32::LastError();
+      if (written == 0) return base::Status::Failed(ERROR_WRITE_FAULT);
+      bytes.remove_prefix(written);
+    }
+    return {};
+  }
+
+  std::wstring path_;  // in the form for the wide file functions
+  bool readable_;
+  bool bom_;
+  text::Encoding encoding_;
+  text::CodePage code_page_;  // the double-byte rule of names
+  base::ProfileText text_;
+  bool changed_ = false;
+};
+
+// The file's bytes, when it can be read whole (at most 16 MiB: a bigger
+// one is no settings file to edit in memory).
+// `path` is in the form for the wide file functions.
+std::optional<std::string> ReadWhole(const std::wstring& path) {
+  win32::Handle file(win32::System().CreateFileW(
+      path.c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file.valid() || !win32::System().GetFileSizeEx(file.get(), &size) ||
+      size.QuadPart > (16 << 20))
+    return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD got = 0;
+    if (!win32::System().ReadFile(file.get(), bytes.data() + done,
+                                  static_cast<DWORD>(bytes.size() - done), &got,
+                                  nullptr) ||
+        got == 0)
+      return std::nullopt;
+    done += got;
+  }
+  return bytes;
+}
+
+// Whether there is nothing at `path` (the form for the wide functions).
+bool Missing(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return !win32::System().GetFileAttributesExW(path.c_str(),
+                                               GetFileExInfoStandard, &data) &&
+         (::GetLastError() == ERROR_FILE_NOT_FOUND ||
+          ::GetLastError() == ERROR_PATH_NOT_FOUND);
+}
+
 class Win32Profiles final : public Profiles {
  public:
+  Win32Profiles(bool utf8_paths, const Locale& locale)
+      : utf8_paths_(utf8_paths), locale_(locale) {}
+
   std::string Locate(const std::string& beside) const override {
     return beside;
   }
+  // A file that is UTF-8 and holds more than ASCII is kept in UTF-8; every
+  // other one (CP932 text is no valid UTF-8) goes to the profile functions.
   std::unique_ptr<ProfileFile> Open(const std::string& path) override {
-    return std::make_unique<Win32ProfileFile>(path);
+    const std::wstring wide =
+        win32::SystemPath(win32::ToWide(path, utf8_paths_ ? CP_UTF8 : CP_ACP));
+    std::optional<std::string> bytes = ReadWhole(wide);
+    if (bytes && text::HasNonAscii(*bytes) && text::IsUtf8(*bytes))
+      return std::make_unique<TextProfileFile>(wide, *bytes,
+                                               text::Encoding::kUtf8, utf8_);
+    // The profile functions take no path beyond MAX_PATH units.
+    if (wide.starts_with(L"\\\\?\\")) {
+      if (!bytes && Missing(wide)) bytes.emplace();
+      return std::make_unique<TextProfileFile>(
+          wide, bytes, text::Encoding::kCodePage, locale_.CodePage());
+    }
+    // The wide profile functions take a path beyond the code page; the
+    // values stay ANSI.
+    if (utf8_paths_) return std::make_unique<Win32ProfileFile>(path, true);
+    return std::make_unique<Win32ProfileFile>(path, false);
   }
+  Profiles& ForPaths(text::Encoding encoding) override {
+    if (encoding != text::Encoding::kUtf8 || utf8_paths_) return *this;
+    if (!utf8_path_profiles_)
+      utf8_path_profiles_ = std::make_unique<Win32Profiles>(true, locale_);
+    return *utf8_path_profiles_;
+  }
+
+ private:
+  bool utf8_paths_;
+  const Locale& locale_;
+  const text::CodePage utf8_;  // UTF-8 has no double-byte rule
+  std::unique_ptr<Win32Profiles> utf8_path_profiles_;
 };
 
 }  // namespace
 
-std::unique_ptr<Profiles> MakeProfiles(const Locale&) {
-  return std::make_unique<Win32Profiles>();
+std::unique_ptr<Profiles> MakeProfiles(const Locale& locale) {
+  return std::make_unique<Win32Profiles>(false, locale);
 }
 
 }  // namespace tagclip::platform

@@ -50,6 +50,21 @@ const Syscalls table = {
     {"GetSystemInfo", ::GetSystemInfo, 0},
     {"CreateThread", ::CreateThread, 0},
     {"WaitForSingleObject", ::WaitForSingleObject, -1},
+    {"GetCommandLineW", ::GetCommandLineW, 0},
+    {"GetCPInfoExA", ::GetCPInfoExA, FALSE},
+    {"WideCharToMultiByte", ::WideCharToMultiByte, 0},
+    {"GetFileAttributesExW", ::GetFileAttributesExW, FALSE},
+    {"CreateFileW", ::CreateFileW, -1},
+    {"GetFullPathNameW", ::GetFullPathNameW, 0},
+    {"GetModuleFileNameW", ::GetModuleFileNameW, 0},
+    {"GetPrivateProfileStringW", ::GetPrivateProfileStringW, 0},
+    {"WritePrivateProfileStringW", ::WritePrivateProfileStringW, FALSE},
+    {"GetFileSizeEx", ::GetFileSizeEx, FALSE},
+    {"MoveFileExW", ::MoveFileExW, FALSE},
+    {"DeleteFileW", ::DeleteFileW, FALSE},
+    {"GetConsoleMode", ::GetConsoleMode, FALSE},
+    {"WriteConsoleW", ::WriteConsoleW, FALSE},
+    {"MessageBoxW", ::MessageBoxW, 0},
 };
 
 }  // namespace

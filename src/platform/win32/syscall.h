@@ -69,6 +69,23 @@ struct Syscalls {
   Syscall<decltype(&::GetSystemInfo)> GetSystemInfo;
   Syscall<decltype(&::CreateThread)> CreateThread;
   Syscall<decltype(&::WaitForSingleObject)> WaitForSingleObject;
+  // Names and settings beyond the ANSI code page, and the failure report
+  // shown in Unicode.
+  Syscall<decltype(&::GetCommandLineW)> GetCommandLineW;
+  Syscall<decltype(&::GetCPInfoExA)> GetCPInfoExA;
+  Syscall<decltype(&::WideCharToMultiByte)> WideCharToMultiByte;
+  Syscall<decltype(&::GetFileAttributesExW)> GetFileAttributesExW;
+  Syscall<decltype(&::CreateFileW)> CreateFileW;
+  Syscall<decltype(&::GetFullPathNameW)> GetFullPathNameW;
+  Syscall<decltype(&::GetModuleFileNameW)> GetModuleFileNameW;
+  Syscall<decltype(&::GetPrivateProfileStringW)> GetPrivateProfileStringW;
+  Syscall<decltype(&::WritePrivateProfileStringW)> WritePrivateProfileStringW;
+  Syscall<decltype(&::GetFileSizeEx)> GetFileSizeEx;
+  Syscall<decltype(&::MoveFileExW)> MoveFileExW;
+  Syscall<decltype(&::DeleteFileW)> DeleteFileW;
+  Syscall<decltype(&::GetConsoleMode)> GetConsoleMode;
+  Syscall<decltype(&::WriteConsoleW)> WriteConsoleW;
+  Syscall<decltype(&::MessageBoxW)> MessageBoxW;
 };
 
 // The table.

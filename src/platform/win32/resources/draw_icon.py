@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a clipboard holding an HTML tag) and writes it as
 tagclip.ico beside this script: 16, 24, 32, 48 and 64 pixels as 32-bit
-bitmaps, 256 as PNG. Pure Python; run it again after changing a shape."""
+bitmaps, 256 as PNG. 16 and 24 pixels have a drawing of their own, with
+fewer and bolder strokes on the pixel grid: the large one's thin edges, clip
+hole and close "<>" blur into one blob there. Pure Python; run it again after
+changing a shape. `draw_icon.py --png SIZE FILE` writes one size as a PNG,
+to look at."""
 
 import struct
 import sys
@@ -63,10 +67,33 @@ def shapes(size):
     return out
 
 
-def render(size, samples=4):
+def small_shapes(size):
+    """The drawing for 16 and 24 pixels, on the same 256-unit square with
+    edges on the 16-pixel grid and strokes through its pixel centres: a
+    board with a one-pixel edge, plain paper, a solid clip, and a "<" and
+    ">" of strokes two pixels wide with two pixels between them."""
+    px = 256.0 / size
+    out = [(lambda x, y: in_round_rect(x, y, 16, 32, 240, 256, 2 * px),
+            BOARD_EDGE),
+           (lambda x, y: in_round_rect(x, y, 16 + px, 32 + px, 240 - px,
+                                       256 - px, px), BOARD),
+           (lambda x, y: in_round_rect(x, y, 48, 64, 208, 240, 0), PAPER),
+           (lambda x, y: in_round_rect(x, y, 80, 16, 176, 64, 0), CLIP_EDGE)]
+    stroke = (0.75 if size <= 16 else 1.0) * px
+    for ax, ay, bx, by in ((104, 88, 56, 136), (56, 136, 104, 184),
+                           (152, 88, 200, 136), (200, 136, 152, 184)):
+        out.append((lambda x, y, s=(ax, ay, bx, by):
+                    near_segment(x, y, *s, stroke), TAG))
+    return out
+
+
+def render(size, samples=None):
     """Rows of (r, g, b, a) from top to bottom, each pixel the average of
-    samples x samples points."""
-    drawing = shapes(size)
+    samples x samples points: one at 16 pixels, whose drawing is placed on
+    the pixels themselves, four elsewhere."""
+    if samples is None:
+        samples = 1 if size <= 16 else 4
+    drawing = small_shapes(size) if size <= 24 else shapes(size)
     scale = 256.0 / size
     rows = []
     for j in range(size):
@@ -141,6 +168,9 @@ def ico(images):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--png":
+        Path(sys.argv[3]).write_bytes(png_entry(render(int(sys.argv[2]))))
+        return
     images = [(s, bmp_entry(render(s))) for s in (16, 24, 32, 48, 64)]
     images.append((256, png_entry(render(256, samples=2))))
     target = Path(sys.argv[1]) if len(sys.argv) > 1 else \

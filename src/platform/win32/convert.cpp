@@ -1,0 +1,120 @@
+// Conversions between the ANSI code page, UTF-16 and UTF-8, and long paths
+// for the wide file functions (Win32).
+#include "platform/win32/convert.h"
+
+#include "platform/win32/syscall.h"
+
+namespace tagclip::platform::win32 {
+
+std::wstring ToWide(std::string_view bytes, UINT code_page) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int units = System().MultiByteToWideChar(code_page, 0, bytes.data(),
+                                                 size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+  if (units > 0)
+    System().MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(),
+                                 units);
+  return wide;
+}
+
+namespace {
+
+// `wide` as bytes of `code_page`; `lossy` tells whether the default
+// character stood in for one the code page lacks.
+std::string Narrow(std::wstring_view wide, UINT code_page, bool* lossy) {
+  if (lossy) *lossy = false;
+  if (wide.empty()) return {};
+  const int units = static_cast<int>(wide.size());
+  BOOL used_default = FALSE;
+  // UTF-8 takes neither flag nor default character, nor does an ANSI code
+  // page that is UTF-8 (the system's "Unicode UTF-8" setting): a refused
+  // call is made again without them.
+  for (bool plain : {code_page == CP_UTF8, true}) {
+    const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* fallback = plain ? nullptr : "?";
+    BOOL* used = plain ? nullptr : &used_default;
+    const int size = System().WideCharToMultiByte(
+        code_page, flags, wide.data(), units, nullptr, 0, fallback, used);
+    if (size <= 0) continue;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    System().WideCharToMultiByte(code_page, flags, wide.data(), units,
+                                 bytes.data(), size, fallback, used);
+    if (lossy) *lossy = used_default != FALSE;
+    return bytes;
+  }
+  if (lossy) *lossy = true;
+  return {};
+}
+
+}  // namespace
+
+std::string FromWide(std::wstring_view wide, UINT code_page) {
+  return Narrow(wide, code_page, nullptr);
+}
+
+std::string ToUtf8Marked(std::wstring_view wide) {
+  std::string out;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = static_cast<char16_t>(wide[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() &&
+        wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> ToAnsiExactly(std::wstring_view wide) {
+  bool lossy = false;
+  std::string ansi = Narrow(wide, CP_ACP, &lossy);
+  if (wide.empty()) return ansi;
+  // Without best fit a character the code page lacks becomes "?", and the
+  // check on the way back catches what still maps to another character.
+  if (lossy || ToWide(ansi, CP_ACP) != wide) return std::nullopt;
+  return ansi;
+}
+
+std::optional<std::wstring> FullPathOf(const std::wstring& path) {
+  std::wstring full(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD n = System().GetFullPathNameW(
+        path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return std::nullopt;
+    // Too small a buffer gives the size needed, the terminator included.
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
+std::wstring SystemPath(const std::wstring& path) {
+  // The plain form takes MAX_PATH units with the terminator, a folder 12
+  // fewer (room for an 8.3 name in it).
+  if (path.size() < MAX_PATH - 12 || path.starts_with(L"\\\\?\\") ||
+      path.starts_with(L"\\\\.\\"))
+    return path;
+  std::optional<std::wstring> full = FullPathOf(path);
+  if (!full || full->starts_with(L"\\\\?\\") || full->starts_with(L"\\\\.\\"))
+    return full.value_or(path);
+  if (full->starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full->substr(2);
+  return L"\\\\?\\" + *full;
+}
+
+}  // namespace tagclip::platform::win32

@@ -1,0 +1,23 @@
+// Which encoding a run's text is in: the platform's own bytes, or UTF-8 for
+// what they cannot hold (portable).
+#pragma once
+
+#include <string_view>
+
+namespace tagclip::text {
+
+enum class Encoding {
+  // The bytes the platform gives and takes as they are: the ANSI code page on
+  // Windows, file names' own bytes elsewhere.
+  kCodePage,
+  // UTF-8, for Windows names and settings the ANSI code page cannot hold.
+  kUtf8,
+};
+
+// Whether any byte of `bytes` is above 0x7F.
+bool HasNonAscii(std::string_view bytes);
+
+// The UTF-8 byte-order mark.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+}  // namespace tagclip::text
