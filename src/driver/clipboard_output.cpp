@@ -25,7 +25,7 @@ void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
   const std::string text = JoinSnippets(snippets);
   base::Status put = clipboard.PutText(text);
   if (trace)
-    trace->Clipboard(snippets.size(), text.size(), clipboard.Taker(), put);
+    trace->Clipboard(snippets.size(), text.size(), clipboard.ToolsTried(), put);
   if (put) return;
   if (put.out_of_memory()) throw std::bad_alloc();
   // Whatever kept the text off the clipboard, the user is told the one thing

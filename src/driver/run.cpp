@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -30,18 +32,11 @@ struct Examined {
   imaging::ImageSize size;
   // For a file of a known kind.
   std::string snippet;
-  // What stopped the work (memory ran out), raised in its turn.
-  std::exception_ptr failure;
-
-  bool GivesSnippet() const {
-    return !failure && status && status->is_regular_file &&
-           kind != snippet::FileKind::kNone;
-  }
 };
 
-// The work on each argument that may be done for several arguments at once
-// on threads of their own: it only reads the settings and templates and asks
-// the platform's files and locale, which are fixed for the run.
+// The work on each argument, done for several arguments at once on threads
+// of their own: it only reads the settings and templates and asks the
+// platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
   Examiner(const platform::Platform& platform,
@@ -55,32 +50,27 @@ class Examiner {
         href_template_(href_template),
         img_template_(img_template) {}
 
-  void Examine(const std::string& path, Examined& out) const noexcept {
-    try {
-      out.status = platform_.files.Stat(path);
-      if (!out.status || !out.status->is_regular_file) return;
-      // The facts come from the full path, so that a relative or untidy
-      // argument shows the folders it lies in.
-      const std::string full = platform_.files.FullPath(path).value_or(path);
-      out.extension = snippet::PathExtension(full, path_rules_);
-      out.kind = snippet::FindKind(out.extension, settings_.href_extensions,
-                                   settings_.img_extensions,
-                                   platform_.locale.CodePage());
-      if (out.kind == snippet::FileKind::kNone) return;
-      snippet::FileFacts facts =
-          snippet::TakeFileFacts(full, out.status->size, path_rules_,
-                                 platform_.locale.GroupSeparator());
-      if (out.kind == snippet::FileKind::kHref) {
-        out.snippet = href_template_.Expand(facts);
-        return;
-      }
-      out.size = imaging::MeasureImage(path, platform_.files, out.status->size);
-      facts.width = out.size.width;
-      facts.height = out.size.height;
-      out.snippet = img_template_.Expand(facts);
-    } catch (...) {
-      out.failure = std::current_exception();
+  void Examine(const std::string& path, Examined& out) const {
+    out.status = platform_.files.Stat(path);
+    if (!out.status || !out.status->is_regular_file) return;
+    // The facts come from the full path, so that a relative or untidy
+    // argument shows the folders it lies in.
+    const std::string full = platform_.files.FullPath(path).value_or(path);
+    out.extension = snippet::PathExtension(full, path_rules_);
+    out.kind = snippet::FindKind(out.extension, settings_.href_extensions,
+                                 settings_.img_extensions,
+                                 platform_.locale.CodePage());
+    if (out.kind == snippet::FileKind::kNone) return;
+    snippet::FileFacts facts = snippet::TakeFileFacts(
+        full, out.status->size, path_rules_, platform_.locale.GroupSeparator());
+    if (out.kind == snippet::FileKind::kHref) {
+      out.snippet = href_template_.Expand(facts);
+      return;
     }
+    out.size = imaging::MeasureImage(path, platform_.files, out.status->size);
+    facts.width = out.size.width;
+    facts.height = out.size.height;
+    out.snippet = img_template_.Expand(facts);
   }
 
  private:
@@ -91,43 +81,51 @@ class Examiner {
   const snippet::Template& img_template_;
 };
 
-// Arguments examined one by one before the others are shared out: the
-// clipboard is made ready at the first that gives a snippet, while no other
-// thread runs, and its tool starts meanwhile.
-constexpr std::size_t kExaminedAloneAtMost = 8;
-// Arguments that make another thread worth its start.
-constexpr std::size_t kArgumentsPerThread = 8;
+// What stopped the work (memory ran out) at the earliest argument it
+// stopped: the run ends there as if the arguments had been examined one
+// after another. One failure is kept, not one per argument, so that many
+// failing at once cannot use up the memory kept for exceptions.
+struct FirstFailure {
+  std::mutex guard;
+  std::size_t at = SIZE_MAX;
+  std::exception_ptr failure;
 
-// Examines every argument: the first ones in order on this thread, the rest
-// shared out among threads when there are enough of them. Returns whether
-// the clipboard was made ready.
-bool ExamineAll(platform::Platform& platform, const Examiner& examiner,
-                const std::vector<std::string>& arguments,
-                std::vector<Examined>& examined) {
-  std::size_t next = 0;
-  bool prepared = false;
-  while (next < arguments.size() && next < kExaminedAloneAtMost) {
-    examiner.Examine(arguments[next], examined[next]);
-    if (examined[next++].GivesSnippet()) {
-      platform.clipboard.Prepare();
-      prepared = true;
-      break;
-    }
+  void Keep(std::size_t i) {
+    std::lock_guard<std::mutex> lock(guard);
+    if (i >= at) return;
+    at = i;
+    failure = std::current_exception();
   }
-  const std::size_t rest = arguments.size() - next;
-  const std::size_t threads = std::min<std::size_t>(
-      platform.workers.Count(), 1 + rest / kArgumentsPerThread);
-  std::atomic<std::size_t> claimed{next};
-  auto share = [&] {
-    for (std::size_t i; (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
-                        arguments.size();)
-      examiner.Examine(arguments[i], examined[i]);
+};
+
+// Examines every argument, shared out among the threads from the first on;
+// a one-argument run starts none. Arguments are claimed in order, so after
+// a failure every argument before it has been examined, and none after it
+// is begun. Returns how many arguments can be used: up to the failure.
+std::size_t ExamineAll(platform::Platform& platform, const Examiner& examiner,
+                       const std::vector<std::string>& arguments,
+                       std::vector<Examined>& examined, FirstFailure& failed) {
+  std::atomic<std::size_t> claimed{0};
+  std::atomic<bool> stopped{false};
+  auto share = [&]() noexcept {
+    for (std::size_t i; !stopped.load(std::memory_order_relaxed) &&
+                        (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
+                            arguments.size();) {
+      try {
+        examiner.Examine(arguments[i], examined[i]);
+      } catch (...) {
+        failed.Keep(i);
+        stopped.store(true, std::memory_order_relaxed);
+      }
+    }
   };
+  const std::size_t threads =
+      std::min<std::size_t>(platform.workers.Count(), arguments.size());
   if (threads > 1)
     platform.workers.Run(static_cast<unsigned>(threads), share);
   else
     share();
-  return prepared;
+  return std::min(failed.at, arguments.size());
 }
 
 std::vector<std::string> MakeSnippets(platform::Platform& platform,
@@ -145,17 +143,17 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
   const std::vector<std::string> arguments = platform.command_line.Arguments();
   std::vector<Examined> examined(arguments.size());
-  bool prepared = ExamineAll(
+  FirstFailure failed;
+  const std::size_t usable = ExamineAll(
       platform,
       Examiner(platform, settings, path_rules, href_template, img_template),
-      arguments, examined);
+      arguments, examined, failed);
 
-  // The snippets in the arguments' order, with what went wrong in its turn.
+  // The snippets in the arguments' order, up to what went wrong.
   std::vector<std::string> snippets;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  for (std::size_t i = 0; i < usable; ++i) {
     const std::string& path = arguments[i];
     Examined& file = examined[i];
-    if (file.failure) std::rethrow_exception(file.failure);
     if (!file.status) {
       trace.Missing(path, file.status.status());
       continue;
@@ -181,12 +179,9 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
         trace.NoKind(path, file.extension);
         continue;
     }
-    if (!prepared) {
-      platform.clipboard.Prepare();
-      prepared = true;
-    }
     snippets.push_back(std::move(file.snippet));
   }
+  if (failed.failure) std::rethrow_exception(failed.failure);
   return snippets;
 }
 

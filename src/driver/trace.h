@@ -1,15 +1,18 @@
 // The trace a user asks for with TAGCLIP_TRACE=1: where the settings file
 // was read and whether it was written, what became of each argument, and
-// which tool took the clipboard text; one line each on standard error
+// which tools were offered the clipboard text and what became of it; one line
+// each on standard error, the names with their control characters escaped
 // (portable).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 #include "imaging/picture_size.h"
+#include "platform/clipboard.h"
 #include "platform/console.h"
 #include "settings/settings.h"
 
@@ -34,8 +37,11 @@ class Trace {
   // opened.
   void TakenAsPicture(const std::string& path, imaging::ImageSize size,
                       const base::Status& opened);
+  // A line for each tool that was passed over or did not take the text, in
+  // the order tried, then the outcome.
   void Clipboard(std::size_t snippets, std::size_t bytes,
-                 std::string_view taker, const base::Status& put);
+                 const std::vector<platform::ClipboardTool>& tools,
+                 const base::Status& put);
   void NoSnippet();
 
  private:

@@ -87,10 +87,8 @@ class FakeClipboard final : public platform::Clipboard {
  public:
   std::string text = "before";
   int calls = 0;
-  int prepared = 0;
   base::Status result;
 
-  void Prepare() override { ++prepared; }
   base::Status PutText(const std::string& t) override {
     ++calls;
     if (result) text = t;

@@ -44,7 +44,6 @@ TEST_F(DriverTest, SnippetsInArgumentOrderWithSkippedArgumentsLeftOut) {
   EXPECT_EQ(fake.clipboard.text,
             std::string(kHref) + "\r\n" + kImg + "\r\n" + kHref + "\r\n");
   EXPECT_EQ(fake.clipboard.calls, 1);
-  EXPECT_EQ(fake.clipboard.prepared, 1);  // as soon as a snippet is made
   EXPECT_TRUE(fake.console.writes.empty());
 }
 
@@ -66,7 +65,6 @@ TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
                                  "D:\\Data\\notes.txt"}}) {
     EXPECT_EQ(Run(args), 0);
     EXPECT_EQ(fake.clipboard.calls, 0);
-    EXPECT_EQ(fake.clipboard.prepared, 0);
     EXPECT_EQ(fake.clipboard.text, "before");
     EXPECT_TRUE(fake.console.writes.empty());
   }
@@ -161,7 +159,6 @@ TEST_F(DriverTest, ManyArgumentsSharedOutAmongThreadsKeepTheirOrder) {
   EXPECT_GT(workers.asked_for, 1u);
   EXPECT_EQ(fake.clipboard.text, expected);
   EXPECT_EQ(fake.clipboard.calls, 1);
-  EXPECT_EQ(fake.clipboard.prepared, 1);
   EXPECT_TRUE(fake.console.writes.empty());
 }
 

@@ -1,6 +1,10 @@
 // The system calls of the POSIX layer, wrapped once (POSIX).
 #include "platform/posix/syscall.h"
 
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 namespace tagclip::platform::posix {
 namespace {
 
@@ -10,9 +14,58 @@ int RealOpen(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
+int RealFcntl(int fd, int command, int argument) {
+  return ::fcntl(fd, command, argument);
+}
+
+int RealCloseRange(unsigned first, unsigned last, int flags) {
+  return ::close_range(first, last, flags);
+}
+
+[[noreturn]] void RealExitChild(int status) { ::_exit(status); }
+
+int RealDeathSignal(int signal) {
+  return ::prctl(PR_SET_PDEATHSIG, static_cast<unsigned long>(signal));
+}
+
+// glibc has no wrapper before 2.36.
+int RealPidfdOpen(pid_t pid, unsigned flags) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags));
+}
+
 constexpr Syscalls kReal = {
-    RealOpen, ::read,   ::pread, ::write,  ::fsync, ::rename,
-    ::fchmod, ::fchown, ::mkdir, ::unlink, ::close,
+    RealOpen,
+    ::read,
+    ::pread,
+    ::write,
+    ::fsync,
+    ::rename,
+    ::fchmod,
+    ::fchown,
+    ::mkdir,
+    ::unlink,
+    ::close,
+    RealFcntl,
+    ::pipe2,
+    ::memfd_create,
+    ::lseek,
+    ::dup2,
+    RealCloseRange,
+    ::access,
+    ::fork,
+    ::execve,
+    RealExitChild,
+    ::setpgid,
+    RealDeathSignal,
+    ::getpid,
+    ::getppid,
+    ::signal,
+    RealPidfdOpen,
+    ::waitid,
+    ::poll,
+    ::kill,
+    ::sched_getaffinity,
+    ::pthread_create,
 };
 
 Syscalls table = kReal;

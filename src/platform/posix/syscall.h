@@ -4,8 +4,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +22,8 @@
 
 namespace tagclip::platform::posix {
 
-// Every call through which the layer changes or reads files. The backends
+// Every call through which the layer changes or reads files, starts
+// processes and threads. The backends
 // call them only through System(); tests replace entries to inject faults
 // and restore the table afterwards (RealSystem()).
 struct Syscalls {
@@ -32,6 +38,32 @@ struct Syscalls {
   int (*mkdir)(const char* path, mode_t mode);
   int (*unlink)(const char* path);
   int (*close)(int fd);
+  // Descriptors and anonymous files (the standard descriptors, the
+  // clipboard text and a tool's error output).
+  int (*fcntl)(int fd, int command, int argument);
+  int (*pipe2)(int fds[2], int flags);
+  int (*memfd_create)(const char* name, unsigned flags);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*dup2)(int from, int to);
+  int (*close_range)(unsigned first, unsigned last, int flags);
+  // Starting, waiting for and stopping the clipboard tools.
+  int (*access)(const char* path, int mode);
+  pid_t (*fork)();
+  int (*execve)(const char* path, char* const argv[], char* const envp[]);
+  void (*exit_child)(int status);  // _exit
+  int (*setpgid)(pid_t pid, pid_t group);
+  int (*prctl_death_signal)(int signal);  // prctl(PR_SET_PDEATHSIG)
+  pid_t (*getpid)();
+  pid_t (*getppid)();
+  sighandler_t (*signal)(int signal, sighandler_t handler);
+  int (*pidfd_open)(pid_t pid, unsigned flags);
+  int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
+  int (*poll)(pollfd* fds, nfds_t n, int timeout_ms);
+  int (*kill)(pid_t pid, int signal);
+  // The threads of the file work.
+  int (*sched_getaffinity)(pid_t pid, size_t size, cpu_set_t* set);
+  int (*pthread_create)(pthread_t* thread, const pthread_attr_t* attr,
+                        void* (*start)(void*), void* argument);
 };
 
 // The table in force.

@@ -2,18 +2,21 @@
 #include "platform/workers.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
+
+#include "platform/posix/syscall.h"
 
 namespace tagclip::platform {
 namespace {
 
-// Twice as many threads as processors, since file work waits on the kernel
-// as much as it runs (measured: on two processors two threads gain nothing
-// and four halve the time); past eight they only add start-up. One
-// processor gains nothing from threads.
+// Twice as many threads as processors the process may run on (its affinity
+// mask, which taskset and the CPU sets of containers narrow), since file work
+// waits on the kernel as much as it runs (measured: on two processors two
+// threads gain nothing and four halve the time); past eight they only add
+// start-up. One processor gains nothing from threads.
 constexpr unsigned kMaxThreads = 8;
 
 void* RunWork(void* work) {
@@ -24,7 +27,14 @@ void* RunWork(void* work) {
 class PosixWorkers final : public Workers {
  public:
   unsigned Count() const override {
-    unsigned processors = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    // A mask the system does not tell (more processors than the set holds)
+    // leaves the most threads.
+    const unsigned processors =
+        posix::System().sched_getaffinity(0, sizeof allowed, &allowed) == 0
+            ? static_cast<unsigned>(CPU_COUNT(&allowed))
+            : kMaxThreads;
     return processors <= 1 ? 1 : std::min(2 * processors, kMaxThreads);
   }
 
@@ -37,8 +47,9 @@ class PosixWorkers final : public Workers {
     if (small_stack) pthread_attr_setstacksize(&attr, 256 * 1024);
     for (unsigned i = 1; i < threads; ++i) {
       pthread_t thread;
-      if (pthread_create(&thread, small_stack ? &attr : nullptr, RunWork,
-                         const_cast<std::function<void()>*>(&work)) != 0)
+      if (posix::System().pthread_create(
+              &thread, small_stack ? &attr : nullptr, RunWork,
+              const_cast<std::function<void()>*>(&work)) != 0)
         break;
       started.push_back(thread);
     }

@@ -5,10 +5,15 @@ namespace tagclip::platform::win32 {
 namespace {
 
 const Syscalls kReal = {
-    ::CreateFileA,      ::ReadFile,
-    ::OpenClipboard,    ::EmptyClipboard,
-    ::GlobalAlloc,      ::GlobalLock,
-    ::SetClipboardData, ::WritePrivateProfileStringA,
+    ::CreateFileA,
+    ::ReadFile,
+    ::OpenClipboard,
+    ::EmptyClipboard,
+    ::GlobalAlloc,
+    ::GlobalLock,
+    ::SetClipboardData,
+    ::WritePrivateProfileStringA,
+    ::GetProcessAffinityMask,
 };
 
 Syscalls table = kReal;

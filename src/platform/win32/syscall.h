@@ -21,6 +21,7 @@ struct Syscalls {
   decltype(&::GlobalLock) GlobalLock;
   decltype(&::SetClipboardData) SetClipboardData;
   decltype(&::WritePrivateProfileStringA) WritePrivateProfileStringA;
+  decltype(&::GetProcessAffinityMask) GetProcessAffinityMask;
 };
 
 // The table in force; tests replace entries and restore RealSystem().
