@@ -67,7 +67,13 @@ class Examiner {
       out.snippet = href_template_.Expand(facts);
       return;
     }
-    out.size = imaging::MeasureImage(path, platform_.files, out.status->size);
+    base::Status opened;
+    out.size =
+        imaging::MeasureImage(path, platform_.files, out.status->size, &opened);
+    // The system short of memory or descriptors says nothing of the file:
+    // the run ends with it rather than give the picture 0 by 0.
+    if (opened.out_of_memory())
+      throw Failure("EInOutError", platform_.console.ErrorText(opened.error()));
     facts.width = out.size.width;
     facts.height = out.size.height;
     out.snippet = img_template_.Expand(facts);

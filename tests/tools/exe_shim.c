@@ -1,10 +1,14 @@
 /* Loaded into the Linux program with LD_PRELOAD by the tests: before main,
    TAGCLIP_SHIM=deleted removes the program's own file (as an update does
-   while it runs), and TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
-   system without /proc mounted (POSIX). */
+   while it runs), TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
+   system without /proc mounted, and TAGCLIP_SHIM=nothreads refuses every
+   thread, as a system out of threads does; with TAGCLIP_SHIM_THREADS set
+   to a file, every thread asked for adds a line to it (POSIX). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -33,4 +37,23 @@ __attribute__((constructor)) static void remove_own_file(void) {
   if (n <= 0) return;
   path[n] = '\0';
   unlink(path);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
+                   void* (*start)(void*), void* argument) {
+  static int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                     void*);
+  const char* log = getenv("TAGCLIP_SHIM_THREADS");
+  if (real == NULL)
+    real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                    void*))dlsym(RTLD_NEXT, "pthread_create");
+  if (log != NULL) {
+    int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      (void)!write(fd, "thread\n", 7);
+      close(fd);
+    }
+  }
+  if (shim_is("nothreads")) return EAGAIN;
+  return real(thread, attr, start, argument);
 }
