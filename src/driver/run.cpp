@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -87,51 +86,46 @@ class Examiner {
   const snippet::Template& img_template_;
 };
 
-// What stopped the work (memory ran out) at the earliest argument it
-// stopped: the run ends there as if the arguments had been examined one
-// after another. One failure is kept, not one per argument, so that many
-// failing at once cannot use up the memory kept for exceptions.
-struct FirstFailure {
-  std::mutex guard;
+// What stopped the work (memory ran out), and at which argument.
+struct Stop {
   std::size_t at = SIZE_MAX;
   std::exception_ptr failure;
-
-  void Keep(std::size_t i) {
-    std::lock_guard<std::mutex> lock(guard);
-    if (i >= at) return;
-    at = i;
-    failure = std::current_exception();
-  }
 };
 
 // Examines every argument, shared out among the threads from the first on;
-// a one-argument run starts none. Arguments are claimed in order, so after
-// a failure every argument before it has been examined, and none after it
-// is begun. Returns how many arguments can be used: up to the failure.
-std::size_t ExamineAll(platform::Platform& platform, const Examiner& examiner,
-                       const std::vector<std::string>& arguments,
-                       std::vector<Examined>& examined, FirstFailure& failed) {
-  std::atomic<std::size_t> claimed{0};
+// a one-argument run starts none. Arguments are claimed in order and a
+// thread stops at its first failure, so every argument before the earliest
+// failure has been examined, and one failure is kept per thread, not one
+// per argument: many failing at once cannot use up the memory kept for
+// exceptions. Returns the earliest failure, if any.
+Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
+                const std::vector<std::string>& arguments,
+                std::vector<Examined>& examined) {
+  const std::size_t threads =
+      std::min<std::size_t>(platform.workers.Count(), arguments.size());
+  std::vector<Stop> stops(std::max<std::size_t>(threads, 1));
+  std::atomic<std::size_t> claimed{0}, started{0};
   std::atomic<bool> stopped{false};
   auto share = [&]() noexcept {
+    Stop& stop = stops[started.fetch_add(1, std::memory_order_relaxed)];
     for (std::size_t i; !stopped.load(std::memory_order_relaxed) &&
                         (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
                             arguments.size();) {
       try {
         examiner.Examine(arguments[i], examined[i]);
       } catch (...) {
-        failed.Keep(i);
+        stop = {i, std::current_exception()};
         stopped.store(true, std::memory_order_relaxed);
       }
     }
   };
-  const std::size_t threads =
-      std::min<std::size_t>(platform.workers.Count(), arguments.size());
   if (threads > 1)
     platform.workers.Run(static_cast<unsigned>(threads), share);
   else
     share();
-  return std::min(failed.at, arguments.size());
+  return std::move(*std::min_element(
+      stops.begin(), stops.end(),
+      [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
 std::vector<std::string> MakeSnippets(platform::Platform& platform,
@@ -149,15 +143,14 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
   const std::vector<std::string> arguments = platform.command_line.Arguments();
   std::vector<Examined> examined(arguments.size());
-  FirstFailure failed;
-  const std::size_t usable = ExamineAll(
+  Stop stop = ExamineAll(
       platform,
       Examiner(platform, settings, path_rules, href_template, img_template),
-      arguments, examined, failed);
+      arguments, examined);
 
   // The snippets in the arguments' order, up to what went wrong.
   std::vector<std::string> snippets;
-  for (std::size_t i = 0; i < usable; ++i) {
+  for (std::size_t i = 0; i < std::min(stop.at, arguments.size()); ++i) {
     const std::string& path = arguments[i];
     Examined& file = examined[i];
     if (!file.status) {
@@ -187,7 +180,7 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
     }
     snippets.push_back(std::move(file.snippet));
   }
-  if (failed.failure) std::rethrow_exception(failed.failure);
+  if (stop.failure) std::rethrow_exception(stop.failure);
   return snippets;
 }
 

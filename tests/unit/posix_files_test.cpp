@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "imaging/measure.h"
 #include "platform/files.h"
+#include "platform/posix/syscall.h"
 
 namespace tagclip::imaging {
 namespace {
@@ -66,6 +71,40 @@ TEST_F(PosixFilesTest, WhatIsNoPlainFileGivesNothingAndNeverWaits) {
   EXPECT_EQ(files_->OpenForReading(dir_ + "/none.png").status().error(),
             ENOENT);
   EXPECT_EQ(files_->OpenForReading("").status().error(), ENOENT);
+}
+
+// Every descriptor the process may have is open while `short_of_descriptors`
+// holds.
+std::atomic<bool> short_of_descriptors{false};
+int OpenWhileShort(const char* path, int flags, mode_t mode) {
+  if (short_of_descriptors) {
+    errno = EMFILE;
+    return -1;
+  }
+  return platform::posix::RealSystem().open(path, flags, mode);
+}
+
+TEST_F(PosixFilesTest, AFileWaitsForADescriptorAnotherGivesBack) {
+  std::string path = CopyFixture("png-rgb.png");
+  auto held = files_->OpenForReading(path);
+  ASSERT_TRUE(held.ok());
+  platform::posix::System().open = OpenWhileShort;
+  short_of_descriptors = true;
+  // Another thread gives its descriptor back a moment later.
+  std::thread giver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    short_of_descriptors = false;
+    held = base::Status::Failed(0);
+  });
+  EXPECT_EQ(MeasureImage(path, *files_), (ImageSize{45, 27}));
+  giver.join();
+  // None of the run's own files open: a shortage not the run's own, told
+  // as one.
+  short_of_descriptors = true;
+  auto refused = files_->OpenForReading(path);
+  platform::posix::System() = platform::posix::RealSystem();
+  EXPECT_EQ(refused.status().error(), EMFILE);
+  EXPECT_TRUE(refused.status().out_of_memory());
 }
 
 }  // namespace
