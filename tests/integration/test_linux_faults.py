@@ -160,6 +160,22 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 self.assertEqual(xclip_read(self.xvfb.display),
                                  expected.encode())
 
+    def test_without_anonymous_files_a_pipe_carries_the_whole_text(self):
+        zip_ = self.make("d/a.zip")
+        shim = dict(LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                    TAGCLIP_SHIM="nomemfd")
+        for template in ("#NAME#", "<" + "x" * 300000 + "#NAME#>"):
+            with self.subTest(big=len(template) > 100):
+                self.config.mkdir(exist_ok=True)
+                (self.config / "tagclip.ini").write_text(
+                    f"[href]\nTemplate={template}\n")
+                xclip_write(self.xvfb.display, b"before")
+                r = self.run_tagclip(zip_, **shim)
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(xclip_read(self.xvfb.display),
+                                 template.replace("#NAME#", "a.zip").encode()
+                                 + b"\r\n")
+
     def test_a_wayland_that_is_not_there_gives_way_to_x11(self):
         # The real wl-copy, with no compositor behind the name.
         self.link_tool("wl-copy")

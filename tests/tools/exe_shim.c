@@ -1,8 +1,9 @@
 /* Loaded into the Linux program with LD_PRELOAD by the tests: before main,
    TAGCLIP_SHIM=deleted removes the program's own file (as an update does
    while it runs), TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
-   system without /proc mounted, and TAGCLIP_SHIM=nothreads refuses every
-   thread, as a system out of threads does; with TAGCLIP_SHIM_THREADS set
+   system without /proc mounted, TAGCLIP_SHIM=nothreads refuses every
+   thread, as a system out of threads does, and TAGCLIP_SHIM=nomemfd every
+   anonymous file, as a kernel without them does; with TAGCLIP_SHIM_THREADS set
    to a file, every thread asked for adds a line to it (POSIX). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 static int shim_is(const char* mode) {
@@ -56,4 +58,15 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
   }
   if (shim_is("nothreads")) return EAGAIN;
   return real(thread, attr, start, argument);
+}
+
+int memfd_create(const char* name, unsigned flags) {
+  static int (*real)(const char*, unsigned);
+  if (real == NULL)
+    real = (int (*)(const char*, unsigned))dlsym(RTLD_NEXT, "memfd_create");
+  if (shim_is("nomemfd")) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return real(name, flags);
 }
