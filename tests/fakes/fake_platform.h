@@ -30,12 +30,14 @@ class FakeFiles final : public platform::Files {
     entries[path] = {true, size};
   }
   void AddFolder(const std::string& path) { entries[path] = {false, {}}; }
-  // A file with content; a file added without it cannot be opened.
+  // A file with content; a file added without it cannot be opened, and
+  // gives `unopened`.
   void AddFileWithContent(const std::string& path, std::string content) {
     entries[path] = {true, content.size()};
     contents[path] = std::move(content);
   }
   std::map<std::string, std::string> contents;
+  base::Status unopened = base::Status::Failed(2);
 
   // The error numbers are POSIX's (ENOENT).
   base::Result<platform::FileStatus> Stat(
@@ -51,7 +53,7 @@ class FakeFiles final : public platform::Files {
   base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
       const std::string& path) const override {
     auto it = contents.find(path);
-    if (it == contents.end()) return base::Status::Failed(2);
+    if (it == contents.end()) return unopened;
     return std::unique_ptr<platform::ReadableFile>(
         std::make_unique<imaging::MemoryFile>(it->second));
   }

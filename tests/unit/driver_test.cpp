@@ -271,36 +271,10 @@ TEST_F(DriverTest, ManyArgumentsShortOfMemoryKeepOneFailureAThreadNotOneEach) {
               ::testing::StartsWith("Exception EOutOfMemory in module "));
 }
 
-// Opens nothing: the system has no descriptor left for the run.
-class ShortOfDescriptorsFiles final : public platform::Files {
- public:
-  explicit ShortOfDescriptorsFiles(const platform::Files& files)
-      : files_(files) {}
-  base::Result<platform::FileStatus> Stat(
-      const std::string& path) const override {
-    return files_.Stat(path);
-  }
-  base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
-      const std::string&) const override {
-    return base::Status::Failed(24, /*out_of_memory=*/true);
-  }
-  base::Result<std::string> FullPath(const std::string& path) const override {
-    return files_.FullPath(path);
-  }
-  std::string_view PathSeparators() const override { return "\\:"; }
-
- private:
-  const platform::Files& files_;
-};
-
 TEST_F(DriverTest, APictureWithoutADescriptorEndsTheRunNotMeasured0By0) {
-  ShortOfDescriptorsFiles files(fake.files);
-  platform::Platform platform{fake.command_line, files,        fake.locale,
-                              fake.clipboard,    fake.console, fake.process,
-                              fake.profiles,     fake.workers};
-  fake.command_line.arguments = {"D:\\Data\\Docs\\report.zip",
-                                 "D:\\Pics\\photo.png"};
-  EXPECT_EQ(driver::Run(platform), 1);
+  // The system has no descriptor left for the run.
+  fake.files.unopened = base::Status::Failed(24, /*out_of_memory=*/true);
+  EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip", "D:\\Pics\\photo.png"}), 1);
   EXPECT_EQ(fake.clipboard.text, "before");
   ASSERT_EQ(fake.console.writes.size(), 2u);
   EXPECT_THAT(fake.console.writes[0],
