@@ -356,8 +356,9 @@ class LinuxFaultTest(LinuxProgramTestCase):
             self):
         # Twice as many threads as processors the program may run on, at
         # most 8 (taskset narrows them), none for one file; a thread the
-        # system refuses is done without.
-        zips = [self.make(f"d/{i}.zip") for i in range(20)]
+        # system refuses is done without. Each file takes a millisecond, as
+        # on a network share, so that every thread is worth its start.
+        zips = [self.make(f"d/{i}.zip") for i in range(100)]
         asked = self.dir / "threads"
         cases = [  # (processors, files, refused, threads asked for)
             ("0", zips, False, 0), ("0,1", zips, False, 3),
@@ -369,6 +370,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 asked.unlink(missing_ok=True)
                 env = self.env(LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
                                TAGCLIP_SHIM_THREADS=str(asked),
+                               TAGCLIP_SHIM_SLOW_STAT="1",
                                TAGCLIP_SHIM="nothreads" if refused else "")
                 xclip_write(self.xvfb.display, b"before")
                 r = subprocess.run(["taskset", "-c", processors, str(self.exe),

@@ -4,7 +4,9 @@
    system without /proc mounted, TAGCLIP_SHIM=nothreads refuses every
    thread, as a system out of threads does, and TAGCLIP_SHIM=nomemfd every
    anonymous file, as a kernel without them does; with TAGCLIP_SHIM_THREADS set
-   to a file, every thread asked for adds a line to it (POSIX). */
+   to a file, every thread asked for adds a line to it, and with
+   TAGCLIP_SHIM_SLOW_STAT=1 every stat() takes a millisecond, as on a
+   network share (POSIX). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -13,6 +15,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static int shim_is(const char* mode) {
@@ -69,4 +73,15 @@ int memfd_create(const char* name, unsigned flags) {
     return -1;
   }
   return real(name, flags);
+}
+
+int stat(const char* path, struct stat* st) {
+  static int (*real)(const char*, struct stat*);
+  if (real == NULL)
+    real = (int (*)(const char*, struct stat*))dlsym(RTLD_NEXT, "stat");
+  if (getenv("TAGCLIP_SHIM_SLOW_STAT") != NULL) {
+    struct timespec pause = {0, 1000000};
+    nanosleep(&pause, NULL);
+  }
+  return real(path, st);
 }
