@@ -133,8 +133,9 @@ std::optional<float> AspectRatio(const std::string* view_box) {
           s[at] != '.')
         return std::nullopt;
     }
+    // A number beyond the range of single precision spoils the viewBox.
     std::optional<double> n = Number(s, at);
-    if (!n) return std::nullopt;
+    if (!n || !std::isfinite(static_cast<float>(*n))) return std::nullopt;
     v[i] = *n;
   }
   if (at != s.size() || v[2] <= 0 || v[3] <= 0) return std::nullopt;

@@ -4,8 +4,10 @@
 #include "imaging/xml_document.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,10 +16,32 @@
 namespace tagclip::imaging {
 namespace {
 
-// Elements open at once, the root among them.
+// What Chromium 156 takes, found by showing crafted documents in an image:
+// - Elements open at once, the root among them: 5000.
+// - Attributes written on one element, namespace declarations not
+//   counted: 65,536; one more and it shows nothing.
+// - A reference to an entity in content may lead to 10 references in all,
+//   itself and those in the entities' texts, however short they are; the
+//   eleventh stops the document (so billion laughs is refused early). An
+//   entity without references inside may be used any number of times (20
+//   MB of text from 20,000 references shown).
+// - In an attribute value an entity's text is taken as it is, once: the
+//   references in it are left unread, so an attribute never amplifies
+//   beyond the one level (30 MB of attribute text from references shown).
 constexpr std::size_t kMaxDepth = 5000;
-// Bytes that entity references may add to the attribute values kept.
-constexpr std::size_t kMaxExpanded = 1 << 20;
+constexpr std::size_t kMaxAttributes = 65536;
+constexpr int kMaxReferences = 10;
+// Bounds of this reader's own, far beyond what documents use: the bytes of
+// entity texts declared, of attribute values kept at once (the root's sizes
+// and the namespaces in scope), and of entity texts read again in content
+// where a first reading cannot stand for the next.
+constexpr std::size_t kMaxDeclared = 4 << 20;
+constexpr std::size_t kMaxKept = 4 << 20;
+constexpr std::size_t kMaxReread = 16 << 20;
+
+constexpr std::string_view kXmlNamespace =
+    "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
 // The file's text as UTF-8, read up to the budget; nothing when it is not
 // text in UTF-8, or UTF-16 with a byte-order mark.
@@ -26,8 +50,9 @@ struct Text {
   bool cut = false;  // the file goes on beyond what was read
 };
 
-bool AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+// Appends `c` in UTF-8; a lone surrogate of UTF-16 too, in the same form,
+// so that the places that refuse it can tell it.
+void AppendCodePoint(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -43,7 +68,6 @@ bool AppendUtf8(std::string& out, std::uint32_t c) {
     out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-  return true;
 }
 
 // The length of the UTF-8 sequence at `at`, 0 when it is not valid; a
@@ -66,6 +90,32 @@ std::size_t Utf8Length(std::string_view s, std::size_t at) {
   return n;
 }
 
+// The code point of the valid UTF-8 (or lone surrogate) sequence at `at`.
+std::uint32_t CodePointAt(std::string_view s, std::size_t at,
+                          std::size_t& length) {
+  auto b = [&](std::size_t i) {
+    return at + i < s.size() ? static_cast<unsigned char>(s[at + i]) : 0u;
+  };
+  std::uint32_t lead = b(0);
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
+  }
+  if (lead < 0xE0) {
+    length = 2;
+    return (lead & 0x1F) << 6 | (b(1) & 0x3F);
+  }
+  if (lead < 0xF0) {
+    length = 3;
+    return (lead & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+  }
+  length = 4;
+  return (lead & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 |
+         (b(3) & 0x3F);
+}
+
+bool StartsWithBom(std::string_view s) { return s.starts_with("\xEF\xBB\xBF"); }
+
 std::optional<Text> ReadText(ByteReader& r) {
   std::string raw;
   raw.reserve(static_cast<std::size_t>(
@@ -79,39 +129,45 @@ std::optional<Text> ReadText(ByteReader& r) {
   auto starts = [&](std::string_view magic) { return raw.starts_with(magic); };
   if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
     Endian endian = raw[0] == '\xFF' ? kLittle : kBig;
+    // An odd byte, or a high surrogate, at the end of the file is dropped
+    // as a character not yet complete; a lone surrogate elsewhere is kept
+    // for the places that refuse it.
     std::size_t end = raw.size() & ~std::size_t{1};
+    text.utf8.reserve(end);
     for (std::size_t at = 2; at < end; at += 2) {
       std::uint32_t c =
           Get16(reinterpret_cast<unsigned char*>(&raw[at]), endian);
-      if (c >= 0xD800 && c < 0xDC00) {  // a surrogate pair
-        if (at + 4 > end) {             // cut by the end of what was read
-          if (!text.cut) return std::nullopt;
-          break;
-        }
+      if (c >= 0xD800 && c < 0xDC00) {
+        if (at + 4 > end) break;
         std::uint32_t low =
             Get16(reinterpret_cast<unsigned char*>(&raw[at + 2]), endian);
-        if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        at += 2;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+          at += 2;
+        }
       }
-      if (c == 0xFFFE || c == 0xFFFF || !AppendUtf8(text.utf8, c))
-        return std::nullopt;
+      if (c == 0xFFFE || c == 0xFFFF) return std::nullopt;
+      AppendCodePoint(text.utf8, c);
     }
+    // A second byte-order mark is taken for one too.
+    if (StartsWithBom(text.utf8)) text.utf8.erase(0, 3);
     return text;
   }
-  std::size_t start = starts("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t start = 0;
+  if (StartsWithBom(raw)) start = StartsWithBom(raw.substr(3, 3)) ? 6 : 3;
   std::size_t end = raw.size();
   for (std::size_t i = start; i < end;) {
     std::size_t n = Utf8Length(raw, i);
     if (n == 0) {
-      // A character cut by the end of what was read ends the text there;
-      // anything else is not UTF-8.
+      // The text ends before a byte that is not UTF-8: what comes before it
+      // must be a whole document, unless it is a character cut by the end
+      // of what was read.
       bool cut_short = text.cut && end - i < 4 &&
                        static_cast<unsigned char>(raw[i]) >= 0xC2 &&
                        std::all_of(raw.begin() + i + 1, raw.end(), [](char c) {
                          return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
                        });
-      if (!cut_short) return std::nullopt;
+      if (!cut_short) text.cut = false;
       end = i;
       break;
     }
@@ -128,18 +184,79 @@ std::optional<Text> ReadText(ByteReader& r) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsNameStart(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
+
+// XML 1.0 (fifth edition) names, which XML 1.1 shares.
+bool IsNameStartCode(std::uint32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-         c == ':' || u >= 0x80;
+         c == ':' || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
+         (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
-bool IsNameChar(char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+bool IsNameCode(std::uint32_t c) {
+  return IsNameStartCode(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x203F && c <= 0x2040);
+}
+// The end of the name that starts at `at` (`at` itself when none does).
+std::size_t NameEnd(std::string_view s, std::size_t at) {
+  std::size_t i = at;
+  while (i < s.size()) {
+    std::size_t n;
+    std::uint32_t c = CodePointAt(s, i, n);
+    if (!(i == at ? IsNameStartCode(c) : IsNameCode(c))) break;
+    i += n;
+  }
+  return i;
+}
+// A name of Namespaces in XML: no colon, or one between two parts, the
+// second starting as a name does.
+bool IsQualifiedName(std::string_view name) {
+  std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return true;
+  if (colon == 0 || name.find(':', colon + 1) != std::string_view::npos)
+    return false;
+  std::string_view local = name.substr(colon + 1);
+  return !local.empty() && NameEnd(local, 0) > 0;
+}
+std::string_view PrefixOf(std::string_view name) {
+  std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view()
+                                         : name.substr(0, colon);
+}
+std::string_view LocalOf(std::string_view name) {
+  std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+bool IsKeptName(std::string_view name) {
+  return name == "width" || name == "height" || name == "viewBox";
+}
+bool IsPublicIdChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == ' ' || c == '\r' || c == '\n' ||
+         std::string_view("-'()+,./:=?;!*#@$_%").find(c) !=
+             std::string_view::npos;
 }
 
+// A declared entity: its replacement text, or none for an external one.
+struct Entity {
+  std::string text;
+  bool external = false;
+  bool in_use = false;  // being read: a reference to it now is a loop
+  // After a first reading in content that stands for every next one: the
+  // references it led to, itself included, and the elements it nests.
+  bool known = false;
+  int references = 0;
+  std::size_t depth = 0;
+};
+using Entities = std::map<std::string, Entity, std::less<>>;
+
 // A well-formedness check of a whole XML document, with namespaces, that
-// keeps the root element's attributes. Iterative, so that deep nesting costs
-// memory in proportion to the text, never stack.
+// keeps the root element's attributes. Iterative over elements, so that deep
+// nesting costs memory in proportion to the text, never stack; every lookup
+// goes through ordered maps, whose cost no choice of names can raise.
 class XmlScanner {
  public:
   XmlScanner(std::string_view text, bool cut) : s_(text), cut_(cut) {}
@@ -161,8 +278,10 @@ class XmlScanner {
   bool AtEnd() const { return p_ >= s_.size(); }
   bool Starts(std::string_view t) const { return s_.substr(p_).starts_with(t); }
   bool Fail() { return false; }
+  // The end of the text: of the document, where it may be the end of what
+  // was read; inside an entity's text, a fault.
   bool OutOfText() {
-    ran_out_ = true;
+    if (nested_ == 0) ran_out_ = true;
     return false;
   }
   bool SkipSpace() {
@@ -172,11 +291,11 @@ class XmlScanner {
   }
   bool Name(std::string_view& out) {
     if (AtEnd()) return OutOfText();
-    if (!IsNameStart(s_[p_])) return Fail();
-    std::size_t from = p_;
-    while (!AtEnd() && IsNameChar(s_[p_])) ++p_;
-    if (AtEnd()) return OutOfText();
-    out = s_.substr(from, p_ - from);
+    std::size_t end = NameEnd(s_, p_);
+    if (end == p_) return Fail();
+    if (end >= s_.size()) return OutOfText();
+    out = s_.substr(p_, end - p_);
+    p_ = end;
     return true;
   }
   // The text up to `end`, and past it.
@@ -192,6 +311,19 @@ class XmlScanner {
     if (s_[p_] != c) return Fail();
     ++p_;
     return true;
+  }
+  // Reads on in `text` (an entity's) with `read`, then goes back.
+  bool InText(std::string_view text, const std::function<bool()>& read) {
+    std::string_view s = s_;
+    std::size_t p = p_;
+    s_ = text;
+    p_ = 0;
+    ++nested_;
+    bool ok = read();
+    --nested_;
+    s_ = s;
+    p_ = p;
+    return ok;
   }
 
   bool Document() {
@@ -218,7 +350,8 @@ class XmlScanner {
         return Fail();
       }
     }
-    if (!Elements()) return false;
+    bool empty = false;
+    if (!StartTag(empty) || (!empty && !Content())) return false;
     // After the root: comments, processing instructions and blanks.
     for (;;) {
       SkipSpace();
@@ -247,8 +380,7 @@ class XmlScanner {
       while (i < body.size() && IsSpace(body[i])) ++i;
       if (i == body.size()) break;
       if (i == before) return Fail();
-      std::size_t name_end = i;
-      while (name_end < body.size() && IsNameChar(body[name_end])) ++name_end;
+      std::size_t name_end = NameEnd(body, i);
       std::string_view name = body.substr(i, name_end - i);
       while (next < 3 && kNames[next] != name) {
         if (next == 0) return Fail();  // the version first
@@ -285,6 +417,8 @@ class XmlScanner {
                                 })
                       : value == "yes" || value == "no";
       if (!valid) return Fail();
+      // XML 1.1 lets references name control characters.
+      if (next == 0) xml11_ = value == "1.1";
       ++next;
     }
     return next > 0 ? true : Fail();
@@ -292,11 +426,12 @@ class XmlScanner {
 
   bool Comment() {
     p_ += 4;
-    std::string_view body;
-    if (!Until("-->", body)) return false;
-    // No double hyphen inside, none before the end.
-    if (body.find("--") != std::string_view::npos || body.ends_with("-"))
-      return Fail();
+    // A double hyphen only at the end, and not after a third.
+    std::size_t at = s_.find("--", p_);
+    if (at == std::string_view::npos) return OutOfText();
+    if (at + 2 >= s_.size()) return OutOfText();
+    if (s_[at + 2] != '>' || (at > p_ && s_[at - 1] == '-')) return Fail();
+    p_ = at + 3;
     return true;
   }
 
@@ -308,42 +443,62 @@ class XmlScanner {
     if (target.size() == 3 && (target[0] | 0x20) == 'x' &&
         (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
       return Fail();
+    // The target ends the instruction, or a blank follows it.
+    if (!Starts("?>") && !IsSpace(s_[p_])) return Fail();
     std::string_view body;
     return Until("?>", body);
   }
 
-  // The document type: its name, an external id, an internal subset whose
-  // general entities with a literal value are kept.
+  // An external identifier after SYSTEM or PUBLIC, the keyword included.
+  bool ExternalId() {
+    bool is_public = Starts("PUBLIC");
+    p_ += 6;
+    auto literal = [&](bool public_id) {
+      SkipSpace();
+      if (AtEnd()) return OutOfText();
+      char quote = s_[p_];
+      if (quote != '"' && quote != '\'') return Fail();
+      ++p_;
+      std::string_view body;
+      if (!Until(std::string_view(&quote, 1), body)) return false;
+      return !public_id || std::all_of(body.begin(), body.end(), [&](char c) {
+        return c != quote && IsPublicIdChar(c);
+      });
+    };
+    return (!is_public || literal(true)) && literal(false);
+  }
+
+  // The document type: its name, an external id, an internal subset.
   bool Doctype() {
     p_ += 9;
     if (!SkipSpace()) return AtEnd() ? OutOfText() : Fail();
     std::string_view name;
     if (!Name(name)) return false;
-    for (;;) {
-      if (AtEnd()) return OutOfText();
-      char c = s_[p_];
-      if (c == '>') {
-        ++p_;
-        return true;
-      }
-      if (c == '"' || c == '\'') {
-        ++p_;
-        std::string_view literal;
-        if (!Until(std::string_view(&s_[p_ - 1], 1), literal)) return false;
-      } else if (c == '[') {
-        ++p_;
-        if (!InternalSubset()) return false;
-      } else {
-        ++p_;
-      }
+    SkipSpace();
+    if (Starts("SYSTEM") || Starts("PUBLIC")) {
+      if (!ExternalId()) return false;
+      SkipSpace();
     }
+    if (AtEnd()) return OutOfText();
+    if (s_[p_] == '[') {
+      ++p_;
+      if (!Subset()) return false;
+      SkipSpace();
+    }
+    return Expect('>');
   }
 
-  bool InternalSubset() {
+  // The internal subset up to its ']', or a parameter entity's text in it.
+  bool Subset() {
     for (;;) {
       SkipSpace();
-      if (AtEnd()) return OutOfText();
+      if (AtEnd()) return nested_ > 0 ? true : OutOfText();
+      auto keyword = [&](std::string_view k) {
+        return Starts(k) && p_ + k.size() < s_.size() &&
+               IsSpace(s_[p_ + k.size()]);
+      };
       if (s_[p_] == ']') {
+        if (nested_ > 0) return Fail();
         ++p_;
         return true;
       }
@@ -351,17 +506,36 @@ class XmlScanner {
         if (!Comment()) return false;
       } else if (Starts("<?")) {
         if (!Pi()) return false;
-      } else if (Starts("<!ENTITY")) {
+      } else if (keyword("<!ENTITY")) {
         if (!EntityDeclaration()) return false;
-      } else if (Starts("<!")) {
+      } else if (keyword("<!ATTLIST")) {
+        if (!AttributeListDeclaration()) return false;
+      } else if (keyword("<!ELEMENT") || keyword("<!NOTATION")) {
         if (!Declaration()) return false;
-      } else if (s_[p_] == '%') {  // a parameter entity reference
-        std::string_view ref;
-        if (!Until(";", ref)) return false;
+      } else if (s_[p_] == '%') {
+        ++p_;
+        Entity* entity;
+        if (!EntityName(parameter_entities_, entity)) return false;
+        if (entity->external) continue;
+        if (entity->in_use) return Fail();
+        entity->in_use = true;
+        bool ok = InText(entity->text, [&] { return Subset(); });
+        entity->in_use = false;
+        if (!ok) return false;
       } else {
         return Fail();
       }
     }
+  }
+
+  // A name and ';' after '&' or '%', declared in `entities`.
+  bool EntityName(Entities& entities, Entity*& entity) {
+    std::string_view name;
+    if (!Name(name) || !Expect(';')) return false;
+    auto it = entities.find(name);
+    if (it == entities.end()) return Fail();
+    entity = &it->second;
+    return true;
   }
 
   // Any other markup declaration, up to its end outside quotes.
@@ -378,6 +552,33 @@ class XmlScanner {
     }
   }
 
+  // A character reference after "&#": the character, valid in the document's
+  // version of XML.
+  bool CharacterReference(std::uint32_t& c) {
+    bool hex = Starts("x");
+    if (hex) ++p_;
+    std::size_t from = p_;
+    c = 0;
+    for (;; ++p_) {
+      if (AtEnd()) return OutOfText();
+      char d = s_[p_];
+      int v = d >= '0' && d <= '9' ? d - '0'
+              : hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f'
+                  ? (d | 0x20) - 'a' + 10
+                  : -1;
+      if (v < 0) break;
+      if (p_ - from >= 8) return Fail();
+      c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+    }
+    if (p_ == from || !Expect(';')) return AtEnd() ? OutOfText() : Fail();
+    bool control = c < 0x20 && c != 0x9 && c != 0xA && c != 0xD;
+    if (c == 0 || (control && !xml11_) || c == 0xFFFE || c == 0xFFFF ||
+        c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      return Fail();
+    return true;
+  }
+
+  // <!ENTITY [%] name, a literal or an external identifier, up to '>'.
   bool EntityDeclaration() {
     std::size_t start = p_;
     p_ += 8;
@@ -385,70 +586,254 @@ class XmlScanner {
     bool parameter = !AtEnd() && s_[p_] == '%';
     if (parameter) {
       ++p_;
-      SkipSpace();
+      if (!SkipSpace()) return AtEnd() ? OutOfText() : Fail();
     }
     std::string_view name;
     if (!Name(name)) return false;
-    SkipSpace();
+    if (!SkipSpace()) return AtEnd() ? OutOfText() : Fail();
     if (AtEnd()) return OutOfText();
-    std::optional<std::string_view> value;
+    Entity entity;
     if (s_[p_] == '"' || s_[p_] == '\'') {
-      ++p_;
-      std::string_view literal;
-      if (!Until(std::string_view(&s_[p_ - 1], 1), literal)) return false;
-      value = literal;
+      if (!EntityValue(entity.text)) return false;
+    } else if (Starts("SYSTEM") || Starts("PUBLIC")) {
+      if (!ExternalId()) return false;
+      entity.external = true;
+    } else {
+      return Fail();
     }
-    // External entities are declared all the same, without a text; the
-    // first declaration of a name counts.
-    if (!parameter) entities_.emplace(name, value.value_or(std::string_view()));
+    // The first declaration of a name counts.
+    declared_bytes_ += entity.text.size();
+    if (declared_bytes_ > kMaxDeclared) return Fail();
+    (parameter ? parameter_entities_ : entities_)
+        .emplace(std::string(name), std::move(entity));
     p_ = start + 2;
     return Declaration();
   }
 
-  // A reference after '&': appends its text to `out` (when given).
-  bool Reference(std::string* out) {
-    ++p_;
-    std::string_view body;
-    std::size_t semicolon = s_.find(';', p_);
-    if (semicolon == std::string_view::npos) return OutOfText();
-    body = s_.substr(p_, semicolon - p_);
-    p_ = semicolon + 1;
-    if (body.starts_with("#")) {
-      std::uint32_t c = 0;
-      bool hex = body.starts_with("#x");
-      std::string_view digits = body.substr(hex ? 2 : 1);
-      if (digits.empty() || digits.size() > 8) return Fail();
-      for (char d : digits) {
-        int v = d >= '0' && d <= '9' ? d - '0'
-                : hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f'
-                    ? (d | 0x20) - 'a' + 10
-                    : -1;
-        if (v < 0) return Fail();
-        c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+  // An entity's literal value: character references and parameter entities
+  // replaced; references to general entities kept as they are.
+  bool EntityValue(std::string& out) {
+    char quote = s_[p_++];
+    for (;;) {
+      if (AtEnd()) return OutOfText();
+      char c = s_[p_];
+      if (c == quote) break;
+      if (c == '&' && p_ + 1 < s_.size() && s_[p_ + 1] == '#') {
+        p_ += 2;
+        std::uint32_t code;
+        if (!CharacterReference(code)) return false;
+        AppendCodePoint(out, code);
+      } else if (c == '%') {
+        ++p_;
+        Entity* entity;
+        if (!EntityName(parameter_entities_, entity)) return false;
+        out += entity->text;
+        if (out.size() > kMaxDeclared) return Fail();
+      } else {
+        out += c;
+        ++p_;
       }
-      if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE ||
-          c == 0xFFFF)
-        return Fail();
-      std::string ignored;
-      return AppendUtf8(out ? *out : ignored, c);
     }
-    static constexpr std::pair<std::string_view, char> kPredefined[] = {
-        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
-    for (const auto& [name, c] : kPredefined) {
-      if (body == name) {
-        if (out) *out += c;
+    ++p_;
+    return true;
+  }
+
+  // <!ATTLIST element, then for each attribute its name, type and default;
+  // the defaults of the attributes that make the size or the namespace are
+  // kept. Taken as leniently as Chromium takes it: an attribute's literal is
+  // its default, whatever stands between.
+  bool AttributeListDeclaration() {
+    p_ += 9;
+    SkipSpace();
+    std::string_view element;
+    if (!Name(element)) return false;
+    std::string_view attribute;
+    for (;;) {
+      SkipSpace();
+      if (AtEnd()) return OutOfText();
+      char c = s_[p_];
+      if (c == '>') {
+        ++p_;
         return true;
       }
+      if (c == '"' || c == '\'') {
+        std::string value;
+        if (!AttributeValue(&value, true)) return false;
+        if (attribute == "xmlns" || IsKeptName(attribute)) {
+          auto& list = defaults_[std::string(element)];
+          if (std::none_of(list.begin(), list.end(),
+                           [&](const auto& d) { return d.first == attribute; }))
+            list.emplace_back(attribute, std::move(value));
+        }
+        attribute = {};
+      } else if (c == '#') {
+        ++p_;
+        std::string_view keyword;
+        if (!Name(keyword)) return false;
+        if (keyword != "FIXED") attribute = {};
+      } else if (NameEnd(s_, p_) > p_) {
+        std::string_view name;
+        if (!Name(name)) return false;
+        if (attribute.empty()) attribute = name;
+      } else {
+        ++p_;
+      }
     }
-    auto entity = entities_.find(body);
-    if (entity == entities_.end()) return Fail();
-    if (out) {
-      // Entities repeat their text: the document may not grow much by them.
-      expanded_ += entity->second.size();
-      if (expanded_ > kMaxExpanded) return Fail();
-      out->append(entity->second);
+  }
+
+  // An attribute value at its quote, its references replaced, appended to
+  // `out` when given; with `lt`, '<' is taken as a character (a default's).
+  bool AttributeValue(std::string* out, bool lt = false) {
+    char quote = s_[p_++];
+    for (;;) {
+      if (AtEnd()) return OutOfText();
+      char c = s_[p_];
+      if (c == quote) break;
+      if (c == '<' && !lt) return Fail();
+      if (c == '&') {
+        ++p_;
+        if (Starts("#")) {
+          ++p_;
+          std::uint32_t code;
+          if (!CharacterReference(code)) return false;
+          if (out) AppendCodePoint(*out, code);
+        } else if (!AttributeReference(out)) {
+          return false;
+        }
+      } else {
+        if (out) *out += IsSpace(c) ? ' ' : c;
+        ++p_;
+      }
+      if (out && (out->size() > kMaxKept || kept_ + out->size() > kMaxKept))
+        return Fail();
     }
+    ++p_;
     return true;
+  }
+
+  static std::optional<char> Predefined(std::string_view name) {
+    static constexpr std::pair<std::string_view, char> kPredefined[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+    for (const auto& [n, c] : kPredefined)
+      if (n == name) return c;
+    return std::nullopt;
+  }
+
+  // An entity reference in an attribute value, after '&': its text, as it is.
+  bool AttributeReference(std::string* out) {
+    std::size_t from = p_;
+    std::string_view name;
+    if (!Name(name) || !Expect(';')) return false;
+    if (std::optional<char> c = Predefined(name)) {
+      if (out) *out += *c;
+      return true;
+    }
+    p_ = from;
+    Entity* entity;
+    if (!EntityName(entities_, entity)) return false;
+    if (out && !entity->external) out->append(entity->text);
+    return true;
+  }
+
+  // An entity reference in content, after '&': its text read as content.
+  bool ContentReference() {
+    if (Starts("#")) {
+      ++p_;
+      std::uint32_t code;
+      return CharacterReference(code);
+    }
+    std::size_t from = p_;
+    std::string_view name;
+    if (!Name(name) || !Expect(';')) return false;
+    if (Predefined(name)) return true;
+    p_ = from;
+    Entity* entity;
+    if (!EntityName(entities_, entity)) return false;
+    if (entity->external) return true;
+    if (entity->in_use) return Fail();
+    if (nested_ == 0) references_ = 0;
+    if (entity->known) {
+      references_ += entity->references;
+      return references_ <= kMaxReferences &&
+             open_.size() + entity->depth <= kMaxDepth;
+    }
+    if (++references_ > kMaxReferences) return Fail();
+    // Read as if it stood in the text, again each time unless this reading
+    // stands for every next one: no prefixes, no element left open or
+    // closed that was not opened in it.
+    reread_ += entity->text.size();
+    if (reread_ > kMaxReread) return Fail();
+    int references = references_;
+    std::size_t base = open_.size();
+    std::size_t deepest = deepest_, lowest = lowest_;
+    lowest_ = base;
+    bool prefixed = prefixed_, unbalanced = unbalanced_;
+    deepest_ = base;
+    prefixed_ = unbalanced_ = false;
+    entity->in_use = true;
+    bool ok = InText(entity->text, [&] { return Content(); });
+    entity->in_use = false;
+    if (open_.size() != base || lowest_ < base) unbalanced_ = true;
+    if (ok && !prefixed_ && !unbalanced_) {
+      entity->known = true;
+      entity->references = references_ - references + 1;
+      entity->depth = deepest_ - base;
+    }
+    deepest_ = std::max(deepest, deepest_);
+    lowest_ = std::min(lowest, lowest_);
+    prefixed_ = prefixed || prefixed_;
+    unbalanced_ = unbalanced || unbalanced_;
+    return ok;
+  }
+
+  // Content until the root closes, or, in an entity's text, to its end.
+  bool Content() {
+    for (;;) {
+      if (AtEnd()) return nested_ == 0 ? OutOfText() : true;
+      char c = s_[p_];
+      if (c == '<') {
+        if (Starts("</")) {
+          p_ += 2;
+          std::string_view name;
+          if (!Name(name)) return false;
+          SkipSpace();
+          if (!Expect('>')) return false;
+          // An entity may close what was open before it, never the root.
+          if (name != open_.back().name || (nested_ > 0 && open_.size() < 2))
+            return Fail();
+          Unbind(open_.back().declared);
+          open_.pop_back();
+          lowest_ = std::min(lowest_, open_.size());
+          if (open_.empty()) return true;
+        } else if (Starts("<!--")) {
+          if (!Comment()) return false;
+        } else if (Starts("<![CDATA[")) {
+          p_ += 9;
+          std::string_view body;
+          if (!Until("]]>", body)) return false;
+        } else if (Starts("<?")) {
+          if (!Pi()) return false;
+        } else if (Starts("<!")) {
+          return p_ + 9 > s_.size() ? OutOfText() : Fail();
+        } else {
+          bool empty = false;
+          if (!StartTag(empty)) return false;
+        }
+      } else if (c == '&') {
+        ++p_;
+        if (!ContentReference()) return false;
+      } else {
+        // Character data: no "]]>", no control character (an entity's text
+        // may hold one from a reference), no lone surrogate.
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == ']' && Starts("]]>")) return Fail();
+        if (u < 0x20 && !IsSpace(c)) return Fail();
+        if (u == 0xED && p_ + 1 < s_.size() &&
+            static_cast<unsigned char>(s_[p_ + 1]) >= 0xA0)
+          return Fail();
+        ++p_;
+      }
+    }
   }
 
   // A start tag after '<'; `empty` when it closes itself.
@@ -456,11 +841,12 @@ class XmlScanner {
     ++p_;
     std::string_view name;
     if (!Name(name)) return false;
+    if (!IsQualifiedName(name)) return Fail();
+    bool root = !root_seen_;
     std::size_t declared = declared_.size();
-    // The values are kept only where they are used: the root's, and the
-    // namespaces.
-    std::vector<std::string_view> names;
-    std::vector<std::pair<std::string_view, std::string>> attributes;
+    names_.clear();
+    declarations_.clear();
+    std::vector<std::pair<std::string_view, std::string>> kept;
     std::optional<std::string> default_namespace;
     for (;;) {
       bool spaced = SkipSpace();
@@ -469,76 +855,91 @@ class XmlScanner {
       if (!spaced) return Fail();
       std::string_view attribute;
       if (!Name(attribute)) return false;
+      if (!IsQualifiedName(attribute)) return Fail();
       SkipSpace();
       if (!Expect('=')) return false;
       SkipSpace();
       if (AtEnd()) return OutOfText();
-      char quote = s_[p_];
-      if (quote != '"' && quote != '\'') return Fail();
-      ++p_;
-      bool keep = !root_seen_ || attribute.starts_with("xmlns");
+      if (s_[p_] != '"' && s_[p_] != '\'') return Fail();
+      std::string_view prefix = PrefixOf(attribute);
+      bool xmlns = attribute == "xmlns" || prefix == "xmlns";
+      bool keep = xmlns || (root && IsKeptName(attribute));
       std::string value;
-      for (;;) {
-        if (AtEnd()) return OutOfText();
-        char c = s_[p_];
-        if (c == quote) break;
-        if (c == '<') return Fail();
-        if (c == '&') {
-          if (!Reference(keep ? &value : nullptr)) return false;
-        } else {
-          if (keep) value += c;
-          ++p_;
-        }
-      }
-      ++p_;
+      if (!AttributeValue(keep ? &value : nullptr)) return false;
+      if (!prefix.empty()) prefixed_ = true;
       if (attribute == "xmlns") {
-        default_namespace = value;
-      } else if (attribute.starts_with("xmlns:")) {
-        if (value.empty()) return Fail();  // a prefix is never undeclared
-        std::string_view prefix = attribute.substr(6);
-        bindings_[prefix].push_back(value);
-        declared_.push_back(prefix);
+        // The namespaces of XML and of its declarations are no default.
+        if (value == kXmlNamespace || value == kXmlnsNamespace) return Fail();
+        if (!default_namespace) default_namespace = std::move(value);
+      } else if (prefix == "xmlns") {
+        std::string_view local = LocalOf(attribute);
+        if (local == "xmlns" || value.empty()) return Fail();
+        // "xml" only for its own namespace, which it always has.
+        if (local == "xml") {
+          if (value != kXmlNamespace) return Fail();
+        } else {
+          declarations_.emplace_back(local, std::move(value));
+        }
+      } else {
+        if (names_.size() == kMaxAttributes) return Fail();
+        names_.push_back(attribute);
+        if (keep) kept.emplace_back(attribute, std::move(value));
       }
-      names.push_back(attribute);
-      if (keep) attributes.emplace_back(attribute, std::move(value));
     }
     empty = Starts("/>");
     p_ += empty ? 2 : 1;
     // Browsers show no document nested deeper, an empty element included.
     if (open_.size() >= kMaxDepth) return Fail();
+    deepest_ = std::max(deepest_, open_.size() + 1);
+    // Defaults of the document type, for attributes not written.
+    if (auto it = defaults_.find(name); it != defaults_.end()) {
+      for (const auto& [attribute, value] : it->second) {
+        if (attribute == "xmlns") {
+          if (!default_namespace) default_namespace = value;
+        } else if (root && std::find(names_.begin(), names_.end(), attribute) ==
+                               names_.end()) {
+          kept.emplace_back(attribute, value);
+        }
+      }
+    }
+    // A prefix declared twice on one element: the first declaration counts.
+    std::stable_sort(
+        declarations_.begin(), declarations_.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < declarations_.size(); ++i) {
+      if (i > 0 && declarations_[i].first == declarations_[i - 1].first)
+        continue;
+      kept_ += declarations_[i].second.size();
+      bindings_[declarations_[i].first].push_back(
+          std::move(declarations_[i].second));
+      declared_.push_back(declarations_[i].first);
+    }
+    if (kept_ > kMaxKept) return Fail();
     // Every prefix in use is declared; no attribute comes twice, by its
     // name or by its namespace and local name.
     if (!Declared(name)) return Fail();
-    std::vector<std::pair<std::string_view, std::string_view>> qualified;
-    for (std::string_view a : names) {
-      if (a.starts_with("xmlns:") || a == "xmlns") continue;
+    if (!PrefixOf(name).empty()) prefixed_ = true;
+    qualified_.clear();
+    for (std::string_view a : names_) {
       if (!Declared(a)) return Fail();
-      if (std::size_t colon = a.find(':'); colon != std::string_view::npos)
-        qualified.emplace_back(Namespace(a.substr(0, colon)),
-                               a.substr(colon + 1));
+      if (std::string_view prefix = PrefixOf(a); !prefix.empty())
+        qualified_.emplace_back(Namespace(prefix), LocalOf(a));
     }
-    std::sort(names.begin(), names.end());
-    std::sort(qualified.begin(), qualified.end());
-    if (std::adjacent_find(names.begin(), names.end()) != names.end() ||
-        std::adjacent_find(qualified.begin(), qualified.end()) !=
-            qualified.end())
+    std::sort(names_.begin(), names_.end());
+    std::sort(qualified_.begin(), qualified_.end());
+    if (std::adjacent_find(names_.begin(), names_.end()) != names_.end() ||
+        std::adjacent_find(qualified_.begin(), qualified_.end()) !=
+            qualified_.end())
       return Fail();
-    if (!root_seen_) {
+    if (root) {
       root_seen_ = true;
-      std::string_view ns;
-      std::string_view local = name;
-      if (std::size_t colon = name.find(':'); colon != std::string_view::npos) {
-        local = name.substr(colon + 1);
-        ns = Namespace(name.substr(0, colon));
-      } else if (default_namespace) {
-        ns = *default_namespace;
-      }
-      root_.local_name = local;
-      root_.namespace_uri = ns;
-      for (auto& [attribute, value] : attributes)
-        if (attribute.find(':') == std::string_view::npos &&
-            attribute != "xmlns")
-          root_.attributes.emplace_back(attribute, std::move(value));
+      std::string_view prefix = PrefixOf(name);
+      root_.local_name = LocalOf(name);
+      root_.namespace_uri = !prefix.empty()     ? std::string(Namespace(prefix))
+                            : default_namespace ? *default_namespace
+                                                : std::string();
+      for (auto& [attribute, value] : kept)
+        root_.attributes.emplace_back(attribute, std::move(value));
     }
     if (empty) {
       Unbind(declared);
@@ -550,72 +951,58 @@ class XmlScanner {
 
   // Ends the prefix declarations made since there were `declared`.
   void Unbind(std::size_t declared) {
-    for (; declared_.size() > declared; declared_.pop_back())
-      bindings_[declared_.back()].pop_back();
+    for (; declared_.size() > declared; declared_.pop_back()) {
+      auto it = bindings_.find(declared_.back());
+      kept_ -= it->second.back().size();
+      it->second.pop_back();
+    }
   }
 
   bool Declared(std::string_view qualified) const {
-    std::size_t colon = qualified.find(':');
-    if (colon == std::string_view::npos) return true;
-    std::string_view prefix = qualified.substr(0, colon);
-    if (prefix.empty() || colon + 1 == qualified.size()) return false;
-    return prefix == "xml" || !Namespace(prefix).empty();
+    std::string_view prefix = PrefixOf(qualified);
+    return prefix.empty() || !Namespace(prefix).empty();
   }
   std::string_view Namespace(std::string_view prefix) const {
+    if (prefix == "xml") return kXmlNamespace;
     auto it = bindings_.find(prefix);
     if (it == bindings_.end() || it->second.empty()) return {};
     return it->second.back();
   }
 
-  // The root element and everything in it.
-  bool Elements() {
-    bool empty = false;
-    if (!StartTag(empty)) return false;
-    while (!open_.empty()) {
-      if (AtEnd()) return OutOfText();
-      if (Starts("</")) {
-        p_ += 2;
-        std::string_view name;
-        if (!Name(name)) return false;
-        SkipSpace();
-        if (!Expect('>')) return false;
-        if (name != open_.back().name) return Fail();
-        Unbind(open_.back().declared);
-        open_.pop_back();
-      } else if (Starts("<!--")) {
-        if (!Comment()) return false;
-      } else if (Starts("<![CDATA[")) {
-        p_ += 9;
-        std::string_view body;
-        if (!Until("]]>", body)) return false;
-      } else if (Starts("<?")) {
-        if (!Pi()) return false;
-      } else if (Starts("<")) {
-        if (Starts("<!")) return Fail();
-        if (!StartTag(empty)) return false;
-      } else if (s_[p_] == '&') {
-        if (!Reference(nullptr)) return false;
-      } else {
-        if (Starts("]]>")) return Fail();
-        ++p_;
-      }
-    }
-    return true;
-  }
-
   std::string_view s_;
   bool cut_;
   std::size_t p_ = 0;
+  int nested_ = 0;  // entities' texts being read
   bool ran_out_ = false;
   bool root_seen_ = false;
+  bool xml11_ = false;
   XmlRoot root_;
   std::vector<Open> open_;
   // For each prefix its namespaces, the innermost last; the prefixes in the
-  // order they were declared.
-  std::unordered_map<std::string_view, std::vector<std::string>> bindings_;
+  // order they were declared; the bytes of the namespaces kept.
+  std::map<std::string_view, std::vector<std::string>> bindings_;
   std::vector<std::string_view> declared_;
-  std::unordered_map<std::string_view, std::string_view> entities_;
-  std::size_t expanded_ = 0;
+  std::size_t kept_ = 0;
+  Entities entities_;
+  Entities parameter_entities_;
+  std::size_t declared_bytes_ = 0;
+  // The defaults of the attributes kept, by element name.
+  std::map<std::string, std::vector<std::pair<std::string_view, std::string>>,
+           std::less<>>
+      defaults_;
+  // Of the reading of an entity in content: references so far, bytes read
+  // again, the deepest element and the fewest open, whether it used a prefix
+  // or left the elements open unlike it found them.
+  int references_ = 0;
+  std::size_t reread_ = 0;
+  std::size_t deepest_ = 0;
+  std::size_t lowest_ = 0;
+  bool prefixed_ = false;
+  bool unbalanced_ = false;
+  // One start tag's attributes, kept between tags to spare allocations.
+  std::vector<std::string_view> names_;
+  std::vector<std::pair<std::string_view, std::string>> declarations_;
+  std::vector<std::pair<std::string_view, std::string_view>> qualified_;
 };
 
 }  // namespace
