@@ -37,7 +37,7 @@ constexpr int kMaxReferences = 10;
 // where a first reading cannot stand for the next.
 constexpr std::size_t kMaxDeclared = 4 << 20;
 constexpr std::size_t kMaxKept = 4 << 20;
-constexpr std::size_t kMaxReread = 16 << 20;
+constexpr std::size_t kMaxReread = 1 << 20;
 
 constexpr std::string_view kXmlNamespace =
     "http://www.w3.org/XML/1998/namespace";
@@ -50,8 +50,7 @@ struct Text {
   bool cut = false;  // the file goes on beyond what was read
 };
 
-// Appends `c` in UTF-8; a lone surrogate of UTF-16 too, in the same form,
-// so that the places that refuse it can tell it.
+// Appends `c` in UTF-8.
 void AppendCodePoint(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -90,7 +89,7 @@ std::size_t Utf8Length(std::string_view s, std::size_t at) {
   return n;
 }
 
-// The code point of the valid UTF-8 (or lone surrogate) sequence at `at`.
+// The code point of the valid UTF-8 sequence at `at`.
 std::uint32_t CodePointAt(std::string_view s, std::size_t at,
                           std::size_t& length) {
   auto b = [&](std::size_t i) {
@@ -130,8 +129,8 @@ std::optional<Text> ReadText(ByteReader& r) {
   if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
     Endian endian = raw[0] == '\xFF' ? kLittle : kBig;
     // An odd byte, or a high surrogate, at the end of the file is dropped
-    // as a character not yet complete; a lone surrogate elsewhere is kept
-    // for the places that refuse it.
+    // as a character not yet complete; a lone surrogate elsewhere is taken
+    // for U+FFFD, a character of text and of names alike.
     std::size_t end = raw.size() & ~std::size_t{1};
     text.utf8.reserve(end);
     for (std::size_t at = 2; at < end; at += 2) {
@@ -146,6 +145,7 @@ std::optional<Text> ReadText(ByteReader& r) {
           at += 2;
         }
       }
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
       if (c == 0xFFFE || c == 0xFFFF) return std::nullopt;
       AppendCodePoint(text.utf8, c);
     }
@@ -516,12 +516,15 @@ class XmlScanner {
         ++p_;
         Entity* entity;
         if (!EntityName(parameter_entities_, entity)) return false;
-        if (entity->external) continue;
+        // Read again, its declarations would change nothing: the first of
+        // each name counts.
+        if (entity->external || entity->known) continue;
         if (entity->in_use) return Fail();
         entity->in_use = true;
         bool ok = InText(entity->text, [&] { return Subset(); });
         entity->in_use = false;
         if (!ok) return false;
+        entity->known = true;
       } else {
         return Fail();
       }
@@ -824,13 +827,9 @@ class XmlScanner {
         if (!ContentReference()) return false;
       } else {
         // Character data: no "]]>", no control character (an entity's text
-        // may hold one from a reference), no lone surrogate.
-        unsigned char u = static_cast<unsigned char>(c);
+        // may hold one from a reference).
         if (c == ']' && Starts("]]>")) return Fail();
-        if (u < 0x20 && !IsSpace(c)) return Fail();
-        if (u == 0xED && p_ + 1 < s_.size() &&
-            static_cast<unsigned char>(s_[p_ + 1]) >= 0xA0)
-          return Fail();
+        if (static_cast<unsigned char>(c) < 0x20 && !IsSpace(c)) return Fail();
         ++p_;
       }
     }
