@@ -4,10 +4,13 @@
 #include "imaging/xml_document.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
-#include <map>
+#include <random>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,11 +35,16 @@ constexpr std::size_t kMaxDepth = 5000;
 constexpr std::size_t kMaxAttributes = 65536;
 constexpr int kMaxReferences = 10;
 // Bounds of this reader's own, far beyond what documents use: the bytes of
-// entity texts declared, of attribute values kept at once (the root's sizes
-// and the namespaces in scope), and of entity texts read again in content
+// entity texts declared, of the namespaces in scope, of a size attribute's
+// value (beyond it, no size), and of entity texts read again in content
 // where a first reading cannot stand for the next.
 constexpr std::size_t kMaxDeclared = 4 << 20;
 constexpr std::size_t kMaxKept = 4 << 20;
+constexpr std::size_t kMaxSize = 64 << 10;
+// The prefixes, and the bytes of a namespace, an entity's first reading
+// keeps to stand for the next ones.
+constexpr std::size_t kMaxLookups = 8;
+constexpr std::size_t kMaxLookedUp = 256;
 constexpr std::size_t kMaxReread = 1 << 20;
 
 constexpr std::string_view kXmlNamespace =
@@ -157,6 +165,10 @@ std::optional<Text> ReadText(ByteReader& r) {
   if (StartsWithBom(raw)) start = StartsWithBom(raw.substr(3, 3)) ? 6 : 3;
   std::size_t end = raw.size();
   for (std::size_t i = start; i < end;) {
+    if (static_cast<unsigned char>(raw[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     std::size_t n = Utf8Length(raw, i);
     if (n == 0) {
       // The text ends before a byte that is not UTF-8: what comes before it
@@ -240,18 +252,171 @@ bool IsPublicIdChar(char c) {
              std::string_view::npos;
 }
 
+// SipHash-1-3 under a key drawn once per run, so that no choice of names
+// can make the tables' chains long, as the standard library's fixed-seed
+// hash lets them be made.
+struct KeyedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    static const std::array<std::uint64_t, 2> key = [] {
+      std::random_device random;
+      auto draw = [&] {
+        return std::uint64_t{random()} << 32 ^ std::uint64_t{random()};
+      };
+      return std::array<std::uint64_t, 2>{draw(), draw()};
+    }();
+    std::uint64_t v0 = key[0] ^ 0x736f6d6570736575,
+                  v1 = key[1] ^ 0x646f72616e646f6d,
+                  v2 = key[0] ^ 0x6c7967656e657261,
+                  v3 = key[1] ^ 0x7465646279746573;
+    auto rotl = [](std::uint64_t x, int b) { return x << b | x >> (64 - b); };
+    auto round = [&] {
+      v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
+      v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
+      v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
+      v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
+    };
+    auto block = [&](std::uint64_t m) {
+      v3 ^= m;
+      round();
+      v0 ^= m;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t m = 0;
+      for (int k = 7; k >= 0; --k)
+        m = m << 8 | static_cast<unsigned char>(s[i + k]);
+      block(m);
+    }
+    std::uint64_t last = std::uint64_t{s.size() & 0xFF} << 56;
+    for (std::size_t k = 0; i + k < s.size(); ++k)
+      last |= std::uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
+    block(last);
+    v2 ^= 0xFF;
+    round(), round(), round();
+    return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
+  }
+};
+template <typename Value>
+using NameMap = std::unordered_map<std::string_view, Value, KeyedHash>;
+
+// The namespace prefixes in scope: every declaration in order, with the one
+// it hides, and an open-addressed table of the innermost one of each prefix
+// under the keyed hash, so that a prefix costs no allocation of its own.
+class Bindings {
+ public:
+  std::size_t size() const { return list_.size(); }
+  // The namespaces' text; a declaration's namespace is appended to it first.
+  std::string& uris() { return uris_; }
+
+  // Declares `prefix` for the namespace from `offset` of uris() to its end,
+  // unless it was declared since there were `since`: then the first counts.
+  void Declare(std::string_view prefix, std::size_t offset, std::size_t since) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    std::size_t slot = Slot(prefix);
+    if (slots_[slot] != kEmpty && slots_[slot] >= since) {
+      uris_.resize(offset);
+      return;
+    }
+    list_.push_back({prefix, static_cast<std::uint32_t>(offset), slots_[slot]});
+    if (slots_[slot] == kEmpty) ++used_;
+    slots_[slot] = static_cast<std::uint32_t>(list_.size() - 1);
+  }
+
+  // The namespace of `prefix`, empty when it has none; `index`, the number
+  // of its declaration.
+  std::string_view Find(std::string_view prefix, std::size_t& index) const {
+    if (slots_.empty()) return {};
+    std::uint32_t at = slots_[Slot(prefix)];
+    if (at == kEmpty) return {};
+    index = at;
+    std::size_t end =
+        at + 1 < list_.size() ? list_[at + 1].offset : uris_.size();
+    return std::string_view(uris_).substr(list_[at].offset,
+                                          end - list_[at].offset);
+  }
+
+  // Ends the declarations made since there were `declared`.
+  void Unbind(std::size_t declared) {
+    for (; list_.size() > declared; list_.pop_back()) {
+      const Entry& e = list_.back();
+      std::size_t slot = Slot(e.prefix);
+      uris_.resize(e.offset);
+      if (e.outer != kEmpty) {
+        slots_[slot] = e.outer;
+        continue;
+      }
+      // Emptied, with the entries after it that belong before it moved up
+      // (deletion from a linearly probed table).
+      std::size_t mask = slots_.size() - 1;
+      for (std::size_t j = slot;;) {
+        j = (j + 1) & mask;
+        if (slots_[j] == kEmpty) break;
+        std::size_t home = Home(list_[slots_[j]].prefix);
+        bool stays =
+            slot <= j ? slot < home && home <= j : slot < home || home <= j;
+        if (stays) continue;
+        slots_[slot] = slots_[j];
+        slot = j;
+      }
+      slots_[slot] = kEmpty;
+      --used_;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  struct Entry {
+    std::string_view prefix;
+    std::uint32_t offset;  // of its namespace, up to the next entry's
+    std::uint32_t outer;   // the entry it hides
+  };
+
+  std::size_t Home(std::string_view prefix) const {
+    return KeyedHash{}(prefix) & (slots_.size() - 1);
+  }
+  // The slot of `prefix`, or the empty one where it would go.
+  std::size_t Slot(std::string_view prefix) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(prefix);; i = (i + 1) & mask)
+      if (slots_[i] == kEmpty || list_[slots_[i]].prefix == prefix) return i;
+  }
+  void Grow() {
+    std::vector<std::uint32_t> old(std::max<std::size_t>(16, 2 * slots_.size()),
+                                   kEmpty);
+    old.swap(slots_);
+    for (std::uint32_t at : old)
+      if (at != kEmpty) slots_[Slot(list_[at].prefix)] = at;
+  }
+
+  std::vector<Entry> list_;
+  std::vector<std::uint32_t> slots_;  // a power of two of them
+  std::size_t used_ = 0;
+  std::string uris_;
+};
+
+// A prefix looked up in an entity's text and found declared outside it.
+struct Lookup {
+  std::string_view prefix;
+  std::string uri;
+  std::size_t index;  // of the declaration
+};
+
 // A declared entity: its replacement text, or none for an external one.
 struct Entity {
   std::string text;
   bool external = false;
   bool in_use = false;  // being read: a reference to it now is a loop
-  // After a first reading in content that stands for every next one: the
-  // references it led to, itself included, and the elements it nests.
+  // After a first reading in content that stands for every next one where
+  // the same prefixes have the same namespaces: the references it led to,
+  // itself included, the elements it nests, the prefixes it looked up.
   bool known = false;
   int references = 0;
   std::size_t depth = 0;
+  std::vector<Lookup> lookups;
 };
-using Entities = std::map<std::string, Entity, std::less<>>;
+// By name; the names stay in the texts they were read from.
+using Entities = NameMap<Entity>;
 
 // A well-formedness check of a whole XML document, with namespaces, that
 // keeps the root element's attributes. Iterative over elements, so that deep
@@ -276,7 +441,10 @@ class XmlScanner {
   };
 
   bool AtEnd() const { return p_ >= s_.size(); }
-  bool Starts(std::string_view t) const { return s_.substr(p_).starts_with(t); }
+  template <std::size_t N>
+  bool Starts(const char (&t)[N]) const {
+    return s_.size() - p_ >= N - 1 && std::memcmp(&s_[p_], t, N - 1) == 0;
+  }
   bool Fail() { return false; }
   // The end of the text: of the document, where it may be the end of what
   // was read; inside an entity's text, a fault.
@@ -494,7 +662,7 @@ class XmlScanner {
       SkipSpace();
       if (AtEnd()) return nested_ > 0 ? true : OutOfText();
       auto keyword = [&](std::string_view k) {
-        return Starts(k) && p_ + k.size() < s_.size() &&
+        return s_.substr(p_).starts_with(k) && p_ + k.size() < s_.size() &&
                IsSpace(s_[p_ + k.size()]);
       };
       if (s_[p_] == ']') {
@@ -608,7 +776,7 @@ class XmlScanner {
     declared_bytes_ += entity.text.size();
     if (declared_bytes_ > kMaxDeclared) return Fail();
     (parameter ? parameter_entities_ : entities_)
-        .emplace(std::string(name), std::move(entity));
+        .emplace(name, std::move(entity));
     p_ = start + 2;
     return Declaration();
   }
@@ -661,9 +829,9 @@ class XmlScanner {
       }
       if (c == '"' || c == '\'') {
         std::string value;
-        if (!AttributeValue(&value, true)) return false;
+        if (!AttributeValue(&value, Keep::kSize, true)) return false;
         if (attribute == "xmlns" || IsKeptName(attribute)) {
-          auto& list = defaults_[std::string(element)];
+          auto& list = defaults_[element];
           if (std::none_of(list.begin(), list.end(),
                            [&](const auto& d) { return d.first == attribute; }))
             list.emplace_back(attribute, std::move(value));
@@ -684,57 +852,89 @@ class XmlScanner {
     }
   }
 
+  // How an attribute value is kept.
+  enum class Keep {
+    kNot,
+    // Appended to the namespaces' text, whose length is bounded.
+    kNamespace,
+    // A size: beyond its bound, a value that is no length and no viewBox.
+    kSize,
+  };
+
   // An attribute value at its quote, its references replaced, appended to
-  // `out` when given; with `lt`, '<' is taken as a character (a default's).
-  bool AttributeValue(std::string* out, bool lt = false) {
+  // `out` as `keep` says; with `lt`, '<' is taken as a character (a
+  // default's).
+  bool AttributeValue(std::string* out, Keep keep, bool lt = false) {
+    if (keep == Keep::kNot) out = nullptr;
+    bool spoilt = false;
+    auto put = [&](std::string_view text) {
+      if (!out || spoilt) return true;
+      out->append(text);
+      if (out->size() <= (keep == Keep::kSize ? kMaxSize : kMaxKept))
+        return true;
+      if (keep == Keep::kNamespace) return Fail();
+      *out = "!";
+      spoilt = true;
+      return true;
+    };
     char quote = s_[p_++];
     for (;;) {
       if (AtEnd()) return OutOfText();
       char c = s_[p_];
       if (c == quote) break;
       if (c == '<' && !lt) return Fail();
+      bool ok = true;
       if (c == '&') {
         ++p_;
         if (Starts("#")) {
           ++p_;
           std::uint32_t code;
           if (!CharacterReference(code)) return false;
-          if (out) AppendCodePoint(*out, code);
-        } else if (!AttributeReference(out)) {
-          return false;
+          std::string character;
+          AppendCodePoint(character, code);
+          ok = put(character);
+        } else {
+          std::string_view text;
+          if (!AttributeReference(text)) return false;
+          ok = put(text);
         }
       } else {
-        if (out) *out += IsSpace(c) ? ' ' : c;
+        char character = IsSpace(c) ? ' ' : c;
+        ok = put(std::string_view(&character, 1));
         ++p_;
       }
-      if (out && (out->size() > kMaxKept || kept_ + out->size() > kMaxKept))
-        return Fail();
+      if (!ok) return false;
     }
     ++p_;
     return true;
   }
 
-  static std::optional<char> Predefined(std::string_view name) {
-    static constexpr std::pair<std::string_view, char> kPredefined[] = {
-        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
-    for (const auto& [n, c] : kPredefined)
-      if (n == name) return c;
+  // The text of a predefined entity.
+  static std::optional<std::string_view> Predefined(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view>
+        kPredefined[] = {{"lt", "<"},
+                         {"gt", ">"},
+                         {"amp", "&"},
+                         {"apos", "'"},
+                         {"quot", "\""}};
+    for (const auto& [n, text] : kPredefined)
+      if (n == name) return text;
     return std::nullopt;
   }
 
   // An entity reference in an attribute value, after '&': its text, as it is.
-  bool AttributeReference(std::string* out) {
+  bool AttributeReference(std::string_view& text) {
     std::size_t from = p_;
     std::string_view name;
     if (!Name(name) || !Expect(';')) return false;
-    if (std::optional<char> c = Predefined(name)) {
-      if (out) *out += *c;
+    if (std::optional<std::string_view> predefined = Predefined(name)) {
+      text = *predefined;
       return true;
     }
     p_ = from;
     Entity* entity;
     if (!EntityName(entities_, entity)) return false;
-    if (out && !entity->external) out->append(entity->text);
+    text = entity->external ? std::string_view() : entity->text;
     return true;
   }
 
@@ -755,38 +955,65 @@ class XmlScanner {
     if (entity->external) return true;
     if (entity->in_use) return Fail();
     if (nested_ == 0) references_ = 0;
-    if (entity->known) {
+    if (entity->known &&
+        std::all_of(
+            entity->lookups.begin(), entity->lookups.end(),
+            [&](const Lookup& l) { return Namespace(l.prefix) == l.uri; })) {
       references_ += entity->references;
       return references_ <= kMaxReferences &&
              open_.size() + entity->depth <= kMaxDepth;
     }
     if (++references_ > kMaxReferences) return Fail();
     // Read as if it stood in the text, again each time unless this reading
-    // stands for every next one: no prefixes, no element left open or
-    // closed that was not opened in it.
+    // stands for the next: no element left open or closed that was not
+    // opened in it, a few prefixes of the same namespaces.
     reread_ += entity->text.size();
     if (reread_ > kMaxReread) return Fail();
     int references = references_;
     std::size_t base = open_.size();
     std::size_t deepest = deepest_, lowest = lowest_;
-    lowest_ = base;
-    bool prefixed = prefixed_, unbalanced = unbalanced_;
-    deepest_ = base;
-    prefixed_ = unbalanced_ = false;
+    bool unbalanced = unbalanced_;
+    std::vector<Lookup> lookups = std::move(lookups_);
+    bool lookups_full = lookups_full_;
+    std::size_t lookup_base = lookup_base_;
+    deepest_ = lowest_ = base;
+    unbalanced_ = lookups_full_ = false;
+    lookups_.clear();
+    lookup_base_ = bindings_.size();
     entity->in_use = true;
     bool ok = InText(entity->text, [&] { return Content(); });
     entity->in_use = false;
     if (open_.size() != base || lowest_ < base) unbalanced_ = true;
-    if (ok && !prefixed_ && !unbalanced_) {
+    if (ok && !unbalanced_ && !lookups_full_) {
       entity->known = true;
       entity->references = references_ - references + 1;
       entity->depth = deepest_ - base;
+      entity->lookups = lookups_;
     }
     deepest_ = std::max(deepest, deepest_);
     lowest_ = std::min(lowest, lowest_);
-    prefixed_ = prefixed || prefixed_;
     unbalanced_ = unbalanced || unbalanced_;
+    // What it looked up outside the reading it stands in counts for that.
+    std::vector<Lookup> inner = std::move(lookups_);
+    bool inner_full = lookups_full_;
+    lookups_ = std::move(lookups);
+    lookups_full_ = lookups_full || inner_full;
+    lookup_base_ = lookup_base;
+    for (Lookup& l : inner)
+      if (l.index < lookup_base_) Record(l.prefix, l.uri, l.index);
     return ok;
+  }
+
+  // Notes a prefix looked up in an entity's text, declared outside it.
+  void Record(std::string_view prefix, std::string_view uri,
+              std::size_t index) {
+    for (const Lookup& l : lookups_)
+      if (l.prefix == prefix) return;
+    if (lookups_.size() == kMaxLookups || uri.size() > kMaxLookedUp) {
+      lookups_full_ = true;
+      return;
+    }
+    lookups_.push_back({prefix, std::string(uri), index});
   }
 
   // Content until the root closes, or, in an entity's text, to its end.
@@ -804,10 +1031,12 @@ class XmlScanner {
           // An entity may close what was open before it, never the root.
           if (name != open_.back().name || (nested_ > 0 && open_.size() < 2))
             return Fail();
+          // The root's declarations outlive it: nothing after it has a
+          // name to look up.
+          if (open_.size() == 1) return true;
           Unbind(open_.back().declared);
           open_.pop_back();
           lowest_ = std::min(lowest_, open_.size());
-          if (open_.empty()) return true;
         } else if (Starts("<!--")) {
           if (!Comment()) return false;
         } else if (Starts("<![CDATA[")) {
@@ -842,9 +1071,8 @@ class XmlScanner {
     if (!Name(name)) return false;
     if (!IsQualifiedName(name)) return Fail();
     bool root = !root_seen_;
-    std::size_t declared = declared_.size();
+    std::size_t declared = bindings_.size();
     names_.clear();
-    declarations_.clear();
     std::vector<std::pair<std::string_view, std::string>> kept;
     std::optional<std::string> default_namespace;
     for (;;) {
@@ -861,28 +1089,36 @@ class XmlScanner {
       if (AtEnd()) return OutOfText();
       if (s_[p_] != '"' && s_[p_] != '\'') return Fail();
       std::string_view prefix = PrefixOf(attribute);
-      bool xmlns = attribute == "xmlns" || prefix == "xmlns";
-      bool keep = xmlns || (root && IsKeptName(attribute));
-      std::string value;
-      if (!AttributeValue(keep ? &value : nullptr)) return false;
-      if (!prefix.empty()) prefixed_ = true;
       if (attribute == "xmlns") {
+        value_.clear();
+        if (!AttributeValue(&value_, Keep::kNamespace)) return false;
         // The namespaces of XML and of its declarations are no default.
-        if (value == kXmlNamespace || value == kXmlnsNamespace) return Fail();
-        if (!default_namespace) default_namespace = std::move(value);
+        if (value_ == kXmlNamespace || value_ == kXmlnsNamespace) return Fail();
+        if (!default_namespace) default_namespace = value_;
       } else if (prefix == "xmlns") {
+        std::string& uris = bindings_.uris();
+        std::size_t offset = uris.size();
+        if (!AttributeValue(&uris, Keep::kNamespace)) return false;
+        std::string_view uri = std::string_view(uris).substr(offset);
         std::string_view local = LocalOf(attribute);
-        if (local == "xmlns" || value.empty()) return Fail();
+        if (local == "xmlns" || uri.empty()) return Fail();
         // "xml" only for its own namespace, which it always has.
         if (local == "xml") {
-          if (value != kXmlNamespace) return Fail();
+          if (uri != kXmlNamespace) return Fail();
+          uris.resize(offset);
         } else {
-          declarations_.emplace_back(local, std::move(value));
+          bindings_.Declare(local, offset, declared);
         }
       } else {
         if (names_.size() == kMaxAttributes) return Fail();
         names_.push_back(attribute);
-        if (keep) kept.emplace_back(attribute, std::move(value));
+        if (root && IsKeptName(attribute)) {
+          std::string value;
+          if (!AttributeValue(&value, Keep::kSize)) return false;
+          kept.emplace_back(attribute, std::move(value));
+        } else if (!AttributeValue(nullptr, Keep::kNot)) {
+          return false;
+        }
       }
     }
     empty = Starts("/>");
@@ -891,7 +1127,8 @@ class XmlScanner {
     if (open_.size() >= kMaxDepth) return Fail();
     deepest_ = std::max(deepest_, open_.size() + 1);
     // Defaults of the document type, for attributes not written.
-    if (auto it = defaults_.find(name); it != defaults_.end()) {
+    if (auto it = defaults_.empty() ? defaults_.end() : defaults_.find(name);
+        it != defaults_.end()) {
       for (const auto& [attribute, value] : it->second) {
         if (attribute == "xmlns") {
           if (!default_namespace) default_namespace = value;
@@ -901,23 +1138,9 @@ class XmlScanner {
         }
       }
     }
-    // A prefix declared twice on one element: the first declaration counts.
-    std::stable_sort(
-        declarations_.begin(), declarations_.end(),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < declarations_.size(); ++i) {
-      if (i > 0 && declarations_[i].first == declarations_[i - 1].first)
-        continue;
-      kept_ += declarations_[i].second.size();
-      bindings_[declarations_[i].first].push_back(
-          std::move(declarations_[i].second));
-      declared_.push_back(declarations_[i].first);
-    }
-    if (kept_ > kMaxKept) return Fail();
     // Every prefix in use is declared; no attribute comes twice, by its
     // name or by its namespace and local name.
     if (!Declared(name)) return Fail();
-    if (!PrefixOf(name).empty()) prefixed_ = true;
     qualified_.clear();
     for (std::string_view a : names_) {
       if (!Declared(a)) return Fail();
@@ -941,31 +1164,25 @@ class XmlScanner {
         root_.attributes.emplace_back(attribute, std::move(value));
     }
     if (empty) {
-      Unbind(declared);
+      if (!root) Unbind(declared);
     } else {
       open_.push_back({name, declared});
     }
     return true;
   }
 
-  // Ends the prefix declarations made since there were `declared`.
-  void Unbind(std::size_t declared) {
-    for (; declared_.size() > declared; declared_.pop_back()) {
-      auto it = bindings_.find(declared_.back());
-      kept_ -= it->second.back().size();
-      it->second.pop_back();
-    }
-  }
+  void Unbind(std::size_t declared) { bindings_.Unbind(declared); }
 
-  bool Declared(std::string_view qualified) const {
+  bool Declared(std::string_view qualified) {
     std::string_view prefix = PrefixOf(qualified);
     return prefix.empty() || !Namespace(prefix).empty();
   }
-  std::string_view Namespace(std::string_view prefix) const {
+  std::string_view Namespace(std::string_view prefix) {
     if (prefix == "xml") return kXmlNamespace;
-    auto it = bindings_.find(prefix);
-    if (it == bindings_.end() || it->second.empty()) return {};
-    return it->second.back();
+    std::size_t index = 0;
+    std::string_view uri = bindings_.Find(prefix, index);
+    if (!uri.empty() && index < lookup_base_) Record(prefix, uri, index);
+    return uri;
   }
 
   std::string_view s_;
@@ -977,18 +1194,12 @@ class XmlScanner {
   bool xml11_ = false;
   XmlRoot root_;
   std::vector<Open> open_;
-  // For each prefix its namespaces, the innermost last; the prefixes in the
-  // order they were declared; the bytes of the namespaces kept.
-  std::map<std::string_view, std::vector<std::string>> bindings_;
-  std::vector<std::string_view> declared_;
-  std::size_t kept_ = 0;
+  Bindings bindings_;
   Entities entities_;
   Entities parameter_entities_;
   std::size_t declared_bytes_ = 0;
   // The defaults of the attributes kept, by element name.
-  std::map<std::string, std::vector<std::pair<std::string_view, std::string>>,
-           std::less<>>
-      defaults_;
+  NameMap<std::vector<std::pair<std::string_view, std::string>>> defaults_;
   // Of the reading of an entity in content: references so far, bytes read
   // again, the deepest element and the fewest open, whether it used a prefix
   // or left the elements open unlike it found them.
@@ -996,11 +1207,16 @@ class XmlScanner {
   std::size_t reread_ = 0;
   std::size_t deepest_ = 0;
   std::size_t lowest_ = 0;
-  bool prefixed_ = false;
   bool unbalanced_ = false;
+  // The prefixes the reading looked up that were declared before it began
+  // (none are, outside entities); too many, or too long a namespace, and
+  // the reading stands for no other.
+  std::vector<Lookup> lookups_;
+  bool lookups_full_ = false;
+  std::size_t lookup_base_ = 0;
   // One start tag's attributes, kept between tags to spare allocations.
   std::vector<std::string_view> names_;
-  std::vector<std::pair<std::string_view, std::string>> declarations_;
+  std::string value_;
   std::vector<std::pair<std::string_view, std::string_view>> qualified_;
 };
 
