@@ -142,10 +142,12 @@ std::optional<float> AspectRatio(const std::string* view_box) {
   return static_cast<float>(v[2]) / static_cast<float>(v[3]);
 }
 
-// The natural size, as browsers round it; sizes beyond their layout's range
-// are held at its end.
+// The end of browsers' layout range: sizes beyond it are held there, before
+// a side is made from the other by the viewBox's shape.
+constexpr float kLargest = 33554428.0f;
+
+// The natural size, as browsers round it.
 std::uint64_t Pixels(float v) {
-  constexpr float kLargest = 33554428.0f;
   if (!(v > 0)) return 0;
   return static_cast<std::uint64_t>(
       std::floor(static_cast<double>(std::min(v, kLargest)) + 0.5));
@@ -172,10 +174,10 @@ Found Svg(ByteReader& r) {
     w = width.pixels;
     h = height.pixels;
   } else if (has_w) {
-    w = width.pixels;
+    w = std::min(width.pixels, kLargest);
     h = ratio ? w / *ratio : 150;
   } else if (has_h) {
-    h = height.pixels;
+    h = std::min(height.pixels, kLargest);
     w = ratio ? h * *ratio : 300;
   } else if (ratio && *ratio > 2) {
     w = 300;

@@ -36,8 +36,8 @@ constexpr std::size_t kMaxAttributes = 65536;
 constexpr int kMaxReferences = 10;
 // Bounds of this reader's own, far beyond what documents use: the bytes of
 // entity texts declared, of the namespaces in scope, of a size attribute's
-// value (beyond it, no size), and of entity texts read again in content
-// where a first reading cannot stand for the next.
+// value (beyond it, no size), of entity texts read again in content where a
+// first reading cannot stand for the next, and the defaults applied.
 constexpr std::size_t kMaxDeclared = 4 << 20;
 constexpr std::size_t kMaxKept = 4 << 20;
 constexpr std::size_t kMaxSize = 64 << 10;
@@ -46,6 +46,8 @@ constexpr std::size_t kMaxSize = 64 << 10;
 constexpr std::size_t kMaxLookups = 8;
 constexpr std::size_t kMaxLookedUp = 256;
 constexpr std::size_t kMaxReread = 1 << 20;
+// Defaults of the document type applied to elements, in all.
+constexpr std::size_t kMaxDefaulted = 1 << 20;
 
 constexpr std::string_view kXmlNamespace =
     "http://www.w3.org/XML/1998/namespace";
@@ -652,6 +654,17 @@ class XmlScanner {
       ++p_;
       if (!Subset()) return false;
       SkipSpace();
+      // Of an attribute's defaults the first counts.
+      for (auto& [element, list] : defaults_) {
+        std::stable_sort(
+            list.begin(), list.end(),
+            [](const Default& a, const Default& b) { return a.name < b.name; });
+        list.erase(std::unique(list.begin(), list.end(),
+                               [](const Default& a, const Default& b) {
+                                 return a.name == b.name;
+                               }),
+                   list.end());
+      }
     }
     return Expect('>');
   }
@@ -828,14 +841,14 @@ class XmlScanner {
         return true;
       }
       if (c == '"' || c == '\'') {
+        // The value is kept where it makes the size or a namespace.
         std::string value;
-        if (!AttributeValue(&value, Keep::kSize, true)) return false;
-        if (attribute == "xmlns" || IsKeptName(attribute)) {
-          auto& list = defaults_[element];
-          if (std::none_of(list.begin(), list.end(),
-                           [&](const auto& d) { return d.first == attribute; }))
-            list.emplace_back(attribute, std::move(value));
-        }
+        bool keep = IsKeptName(attribute) || attribute == "xmlns" ||
+                    PrefixOf(attribute) == "xmlns";
+        if (!AttributeValue(&value, keep ? Keep::kSize : Keep::kNot, true))
+          return false;
+        if (!attribute.empty())
+          defaults_[element].push_back({attribute, std::move(value)});
         attribute = {};
       } else if (c == '#') {
         ++p_;
@@ -1126,15 +1139,33 @@ class XmlScanner {
     // Browsers show no document nested deeper, an empty element included.
     if (open_.size() >= kMaxDepth) return Fail();
     deepest_ = std::max(deepest_, open_.size() + 1);
-    // Defaults of the document type, for attributes not written.
+    // Defaults of the document type, for attributes not written: they
+    // declare prefixes and count among the attributes.
     if (auto it = defaults_.empty() ? defaults_.end() : defaults_.find(name);
         it != defaults_.end()) {
-      for (const auto& [attribute, value] : it->second) {
-        if (attribute == "xmlns") {
-          if (!default_namespace) default_namespace = value;
-        } else if (root && std::find(names_.begin(), names_.end(), attribute) ==
-                               names_.end()) {
-          kept.emplace_back(attribute, value);
+      std::sort(names_.begin(), names_.end());
+      std::size_t written = names_.size();
+      for (const Default& d : it->second) {
+        if (++defaulted_ > kMaxDefaulted) return Fail();
+        std::string_view prefix = PrefixOf(d.name);
+        if (d.name == "xmlns") {
+          if (d.value == kXmlNamespace || d.value == kXmlnsNamespace)
+            return Fail();
+          if (!default_namespace) default_namespace = d.value;
+        } else if (prefix == "xmlns") {
+          std::string_view local = LocalOf(d.name);
+          if (local == "xmlns" || d.value.empty() ||
+              (local == "xml" && d.value != kXmlNamespace))
+            return Fail();
+          if (local != "xml") {
+            std::size_t offset = bindings_.uris().size();
+            bindings_.uris() += d.value;
+            bindings_.Declare(local, offset, declared);
+          }
+        } else if (!std::binary_search(names_.begin(), names_.begin() + written,
+                                       d.name)) {
+          names_.push_back(d.name);
+          if (root && IsKeptName(d.name)) kept.emplace_back(d.name, d.value);
         }
       }
     }
@@ -1198,8 +1229,14 @@ class XmlScanner {
   Entities entities_;
   Entities parameter_entities_;
   std::size_t declared_bytes_ = 0;
-  // The defaults of the attributes kept, by element name.
-  NameMap<std::vector<std::pair<std::string_view, std::string>>> defaults_;
+  // The attributes' defaults, by element name, each attribute's once after
+  // the document type; those applied so far.
+  struct Default {
+    std::string_view name;
+    std::string value;  // of those that make the size or a namespace
+  };
+  NameMap<std::vector<Default>> defaults_;
+  std::size_t defaulted_ = 0;
   // Of the reading of an entity in content: references so far, bytes read
   // again, the deepest element and the fewest open, whether it used a prefix
   // or left the elements open unlike it found them.
