@@ -27,27 +27,32 @@ namespace {
 //   itself and those in the entities' texts, however short they are; the
 //   eleventh stops the document (so billion laughs is refused early). An
 //   entity without references inside may be used any number of times (20
-//   MB of text from 20,000 references shown).
+//   MB of text from 20,000 references shown, 200 million elements from
+//   200,000 not done in two minutes).
 // - In an attribute value an entity's text is taken as it is, once: the
 //   references in it are left unread, so an attribute never amplifies
 //   beyond the one level (30 MB of attribute text from references shown).
+// - A parameter entity may be read any number of times (10 MB of comments
+//   from 100 references shown).
 constexpr std::size_t kMaxDepth = 5000;
 constexpr std::size_t kMaxAttributes = 65536;
 constexpr int kMaxReferences = 10;
-// Bounds of this reader's own, far beyond what documents use: the bytes of
-// entity texts declared, of the namespaces in scope, of a size attribute's
-// value (beyond it, no size), of entity texts read again in content where a
-// first reading cannot stand for the next, and the defaults applied.
+// Bounds of this reader's own, far beyond what documents use, so that any
+// document is read in a few hundredths of a second and a few MiB:
+// - the bytes of entity texts declared, of the namespaces in scope, and of a
+//   size attribute's value (beyond it, no size);
 constexpr std::size_t kMaxDeclared = 4 << 20;
 constexpr std::size_t kMaxKept = 4 << 20;
 constexpr std::size_t kMaxSize = 64 << 10;
-// The prefixes, and the bytes of a namespace, an entity's first reading
-// keeps to stand for the next ones.
+// - the prefixes, and the bytes of a namespace, that an entity's first
+//   reading in content keeps to stand for the next ones, and the bytes of
+//   entity texts read again where a first reading cannot stand for them;
 constexpr std::size_t kMaxLookups = 8;
 constexpr std::size_t kMaxLookedUp = 256;
 constexpr std::size_t kMaxReread = 1 << 20;
-// Defaults of the document type applied to elements, in all.
-constexpr std::size_t kMaxDefaulted = 1 << 20;
+// - defaults of the document type applied to elements, in all, of those
+//   that can change what is shown.
+constexpr std::size_t kMaxDefaulted = 1 << 14;
 
 constexpr std::string_view kXmlNamespace =
     "http://www.w3.org/XML/1998/namespace";
@@ -847,7 +852,9 @@ class XmlScanner {
                     PrefixOf(attribute) == "xmlns";
         if (!AttributeValue(&value, keep ? Keep::kSize : Keep::kNot, true))
           return false;
-        if (!attribute.empty())
+        // Of the others only a prefixed one can change what is shown: its
+        // prefix must be declared, its namespace and name unique.
+        if (keep || !PrefixOf(attribute).empty())
           defaults_[element].push_back({attribute, std::move(value)});
         attribute = {};
       } else if (c == '#') {
@@ -1146,8 +1153,9 @@ class XmlScanner {
       std::sort(names_.begin(), names_.end());
       std::size_t written = names_.size();
       for (const Default& d : it->second) {
-        if (++defaulted_ > kMaxDefaulted) return Fail();
         std::string_view prefix = PrefixOf(d.name);
+        if (prefix.empty() && d.name != "xmlns" && !root) continue;
+        if (++defaulted_ > kMaxDefaulted) return Fail();
         if (d.name == "xmlns") {
           if (d.value == kXmlNamespace || d.value == kXmlnsNamespace)
             return Fail();
