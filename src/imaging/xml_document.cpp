@@ -50,8 +50,8 @@ constexpr std::size_t kMaxSize = 64 << 10;
 constexpr std::size_t kMaxLookups = 8;
 constexpr std::size_t kMaxLookedUp = 256;
 constexpr std::size_t kMaxReread = 1 << 20;
-// - defaults of the document type applied to elements, in all, of those
-//   that can change what is shown.
+// - defaults of the document type applied to elements, in all, of the
+//   prefixed ones (a prefix declared, or a prefixed attribute).
 constexpr std::size_t kMaxDefaulted = 1 << 14;
 
 constexpr std::string_view kXmlNamespace =
@@ -1155,7 +1155,7 @@ class XmlScanner {
       for (const Default& d : it->second) {
         std::string_view prefix = PrefixOf(d.name);
         if (prefix.empty() && d.name != "xmlns" && !root) continue;
-        if (++defaulted_ > kMaxDefaulted) return Fail();
+        if (!prefix.empty() && ++defaulted_ > kMaxDefaulted) return Fail();
         if (d.name == "xmlns") {
           if (d.value == kXmlNamespace || d.value == kXmlnsNamespace)
             return Fail();

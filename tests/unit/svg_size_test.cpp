@@ -620,6 +620,18 @@ TEST(SvgSize, BoundedWhateverTheNames) {
       {"65,536 attributes", attributes(65536, "a"), {300, 150}},
       {"65,537", attributes(65537, "a"), {}},
       {"60,000 prefixes declared", attributes(60000, "xmlns:a"), {300, 150}},
+      {"defaults for 20,000 elements",
+       [] {
+         std::string subset, content;
+         for (int i = 0; i < 20000; ++i) {
+           std::string name = std::to_string(i);
+           subset +=
+               "<!ATTLIST g" + name + " width CDATA \"1\" xmlns CDATA \"u\">";
+           content += "<g" + name + "/>";
+         }
+         return Svg("", content, Subset(subset));
+       }(),
+       {300, 150}},
       {"an entity of elements used 20,000 times",
        Svg(kSized, Repeat("&e;", 20000),
            Subset("<!ENTITY e \"" + Repeat("<g/>", 250) + "\">")),
