@@ -265,6 +265,9 @@ bool IsPublicIdChar(char c) {
 struct KeyedHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const {
+    return static_cast<std::size_t>(Of(s));
+  }
+  static std::uint64_t Of(std::string_view s) {
     static const std::array<std::uint64_t, 2> key = [] {
       std::random_device random;
       auto draw = [&] {
@@ -301,7 +304,7 @@ struct KeyedHash {
     block(last);
     v2 ^= 0xFF;
     round(), round(), round();
-    return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
+    return v0 ^ v1 ^ v2 ^ v3;
   }
 };
 template <typename Value>
@@ -312,6 +315,10 @@ using NameMap = std::unordered_map<std::string_view, Value, KeyedHash>;
 // under the keyed hash, so that a prefix costs no allocation of its own.
 class Bindings {
  public:
+  // Room for the declarations a text of `bytes` can hold, each of at least
+  // " xmlns:a='u'", so that the list seldom moves (only defaults of the
+  // document type add more); the room is only touched as it is used.
+  void Reserve(std::size_t bytes) { list_.reserve(bytes / 12 + 1); }
   std::size_t size() const { return list_.size(); }
   // The namespaces' text; a declaration's namespace is appended to it first.
   std::string& uris() { return uris_; }
@@ -320,37 +327,39 @@ class Bindings {
   // unless it was declared since there were `since`: then the first counts.
   void Declare(std::string_view prefix, std::size_t offset, std::size_t since) {
     if (2 * (used_ + 1) > slots_.size()) Grow();
-    std::size_t slot = Slot(prefix);
-    if (slots_[slot] != kEmpty && slots_[slot] >= since) {
+    std::uint64_t hash = KeyedHash::Of(prefix);
+    std::size_t slot = Slot(prefix, hash);
+    std::uint32_t outer = slots_[slot] == kEmpty ? kNone : Index(slots_[slot]);
+    if (outer != kNone && outer >= since) {
       uris_.resize(offset);
       return;
     }
-    list_.push_back({prefix, static_cast<std::uint32_t>(offset), slots_[slot]});
-    if (slots_[slot] == kEmpty) ++used_;
-    slots_[slot] = static_cast<std::uint32_t>(list_.size() - 1);
+    list_.push_back({prefix, hash, static_cast<std::uint32_t>(offset), outer});
+    if (outer == kNone) ++used_;
+    slots_[slot] = Tagged(hash, list_.size() - 1);
   }
 
   // The namespace of `prefix`, empty when it has none; `index`, the number
   // of its declaration.
   std::string_view Find(std::string_view prefix, std::size_t& index) const {
     if (slots_.empty()) return {};
-    std::uint32_t at = slots_[Slot(prefix)];
+    std::uint64_t at = slots_[Slot(prefix, KeyedHash::Of(prefix))];
     if (at == kEmpty) return {};
-    index = at;
+    index = Index(at);
     std::size_t end =
-        at + 1 < list_.size() ? list_[at + 1].offset : uris_.size();
-    return std::string_view(uris_).substr(list_[at].offset,
-                                          end - list_[at].offset);
+        index + 1 < list_.size() ? list_[index + 1].offset : uris_.size();
+    return std::string_view(uris_).substr(list_[index].offset,
+                                          end - list_[index].offset);
   }
 
   // Ends the declarations made since there were `declared`.
   void Unbind(std::size_t declared) {
     for (; list_.size() > declared; list_.pop_back()) {
       const Entry& e = list_.back();
-      std::size_t slot = Slot(e.prefix);
+      std::size_t slot = Slot(e.prefix, e.hash);
       uris_.resize(e.offset);
-      if (e.outer != kEmpty) {
-        slots_[slot] = e.outer;
+      if (e.outer != kNone) {
+        slots_[slot] = Tagged(e.hash, e.outer);
         continue;
       }
       // Emptied, with the entries after it that belong before it moved up
@@ -359,7 +368,7 @@ class Bindings {
       for (std::size_t j = slot;;) {
         j = (j + 1) & mask;
         if (slots_[j] == kEmpty) break;
-        std::size_t home = Home(list_[slots_[j]].prefix);
+        std::size_t home = list_[Index(slots_[j])].hash & mask;
         bool stays =
             slot <= j ? slot < home && home <= j : slot < home || home <= j;
         if (stays) continue;
@@ -372,32 +381,46 @@ class Bindings {
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  // A slot holds an entry's number and the high half of its hash, which
+  // spares reading the entry and its name on most slots passed.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  static std::uint64_t Tagged(std::uint64_t hash, std::size_t index) {
+    return (hash >> 32) << 32 | index;
+  }
+  static std::uint32_t Index(std::uint64_t slot) {
+    return static_cast<std::uint32_t>(slot);
+  }
   struct Entry {
     std::string_view prefix;
+    std::uint64_t hash;
     std::uint32_t offset;  // of its namespace, up to the next entry's
     std::uint32_t outer;   // the entry it hides
   };
 
-  std::size_t Home(std::string_view prefix) const {
-    return KeyedHash{}(prefix) & (slots_.size() - 1);
-  }
   // The slot of `prefix`, or the empty one where it would go.
-  std::size_t Slot(std::string_view prefix) const {
+  std::size_t Slot(std::string_view prefix, std::uint64_t hash) const {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Home(prefix);; i = (i + 1) & mask)
-      if (slots_[i] == kEmpty || list_[slots_[i]].prefix == prefix) return i;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      std::uint64_t at = slots_[i];
+      if (at == kEmpty ||
+          ((at ^ hash) >> 32 == 0 && list_[Index(at)].prefix == prefix))
+        return i;
+    }
   }
   void Grow() {
-    std::vector<std::uint32_t> old(std::max<std::size_t>(16, 2 * slots_.size()),
+    std::vector<std::uint64_t> old(std::max<std::size_t>(16, 2 * slots_.size()),
                                    kEmpty);
     old.swap(slots_);
-    for (std::uint32_t at : old)
-      if (at != kEmpty) slots_[Slot(list_[at].prefix)] = at;
+    for (std::uint64_t at : old) {
+      if (at == kEmpty) continue;
+      const Entry& e = list_[Index(at)];
+      slots_[Slot(e.prefix, e.hash)] = at;
+    }
   }
 
   std::vector<Entry> list_;
-  std::vector<std::uint32_t> slots_;  // a power of two of them
+  std::vector<std::uint64_t> slots_;  // a power of two of them
   std::size_t used_ = 0;
   std::string uris_;
 };
@@ -431,7 +454,9 @@ using Entities = NameMap<Entity>;
 // goes through ordered maps, whose cost no choice of names can raise.
 class XmlScanner {
  public:
-  XmlScanner(std::string_view text, bool cut) : s_(text), cut_(cut) {}
+  XmlScanner(std::string_view text, bool cut) : s_(text), cut_(cut) {
+    bindings_.Reserve(text.size());
+  }
 
   // The root, when the document is well-formed as far as it was read.
   std::optional<XmlRoot> Scan() {
