@@ -315,10 +315,6 @@ using NameMap = std::unordered_map<std::string_view, Value, KeyedHash>;
 // under the keyed hash, so that a prefix costs no allocation of its own.
 class Bindings {
  public:
-  // Room for the declarations a text of `bytes` can hold, each of at least
-  // " xmlns:a='u'", so that the list seldom moves (only defaults of the
-  // document type add more); the room is only touched as it is used.
-  void Reserve(std::size_t bytes) { list_.reserve(bytes / 12 + 1); }
   std::size_t size() const { return list_.size(); }
   // The namespaces' text; a declaration's namespace is appended to it first.
   std::string& uris() { return uris_; }
@@ -454,9 +450,7 @@ using Entities = NameMap<Entity>;
 // goes through ordered maps, whose cost no choice of names can raise.
 class XmlScanner {
  public:
-  XmlScanner(std::string_view text, bool cut) : s_(text), cut_(cut) {
-    bindings_.Reserve(text.size());
-  }
+  XmlScanner(std::string_view text, bool cut) : s_(text), cut_(cut) {}
 
   // The root, when the document is well-formed as far as it was read.
   std::optional<XmlRoot> Scan() {
