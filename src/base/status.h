@@ -13,7 +13,8 @@ class Status {
   // Success.
   Status() = default;
   // A failure with the system's error number; `out_of_memory` when the
-  // system ran out of memory, which the core treats like its own.
+  // system ran out of memory, or of another resource the run cannot do
+  // without (file descriptors), which the core treats like its own memory.
   static Status Failed(int error, bool out_of_memory = false) {
     Status s;
     s.failed_ = true;

@@ -28,7 +28,7 @@ void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
                          ? clipboard.PutText(text)
                          : clipboard.PutEncodedText(text, encoding);
   if (trace)
-    trace->Clipboard(snippets.size(), text.size(), clipboard.Taker(), put);
+    trace->Clipboard(snippets.size(), text.size(), clipboard.ToolsTried(), put);
   if (put) return;
   if (put.out_of_memory()) throw std::bad_alloc();
   // Whatever kept the text off the clipboard, the user is told the one thing

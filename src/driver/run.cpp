@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -36,107 +37,107 @@ struct Examined {
   imaging::ImageSize size;
   // For a file of a known kind.
   std::string snippet;
-  // What stopped the work (memory ran out), raised in its turn.
-  std::exception_ptr failure;
-
-  bool GivesSnippet() const {
-    return !failure && existence && existence->is_regular_file &&
-           kind != snippet::FileKind::kNone;
-  }
 };
 
-// The work on each argument that may be done for several arguments at once
-// on threads of their own: it only reads the settings and templates and asks
-// the platform's files and locale, which are fixed for the run.
+// The work on each argument, done for several arguments at once on threads
+// of their own: it only reads the settings and templates and asks the
+// platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
-  Examiner(const RunText& run, const settings::Settings& settings,
+  Examiner(const RunText& run, const platform::Console& console,
+           const settings::Settings& settings,
            const snippet::PathRules& path_rules,
            const snippet::Template& href_template,
            const snippet::Template& img_template)
       : files_(run.files),
         locale_(run.locale),
+        console_(console),
         settings_(settings),
         path_rules_(path_rules),
         href_template_(href_template),
         img_template_(img_template) {}
 
-  void Examine(const std::string& path, Examined& out) const noexcept {
-    try {
-      out.existence = files_.Stat(path);
-      if (!out.existence || !out.existence->is_regular_file) return;
-      // The facts come from the full path, so that a relative or untidy
-      // argument shows the folders it lies in.
-      const std::string full = files_.FullPath(path).value_or(path);
-      out.extension = snippet::PathExtension(full, path_rules_);
-      out.kind =
-          snippet::FindKind(out.extension, settings_.href_extensions,
-                            settings_.img_extensions, locale_.CodePage());
-      if (out.kind == snippet::FileKind::kNone) return;
-      snippet::FileFacts facts = snippet::TakeFileFacts(
-          full, out.existence->size, path_rules_, locale_.GroupSeparator());
-      out.not_utf8 = locale_.CodePage().IsUtf8() &&
-                     !(text::IsUtf8(facts.name) && text::IsUtf8(facts.dir1) &&
-                       text::IsUtf8(facts.dir2));
-      if (out.kind == snippet::FileKind::kHref) {
-        out.snippet = href_template_.Expand(facts);
-        return;
-      }
-      out.size = imaging::MeasureImage(path, files_, out.existence->size);
-      facts.width = out.size.width;
-      facts.height = out.size.height;
-      out.snippet = img_template_.Expand(facts);
-    } catch (...) {
-      out.failure = std::current_exception();
+  void Examine(const std::string& path, Examined& out) const {
+    out.existence = files_.Stat(path);
+    if (!out.existence || !out.existence->is_regular_file) return;
+    // The facts come from the full path, so that a relative or untidy
+    // argument shows the folders it lies in.
+    const std::string full = files_.FullPath(path).value_or(path);
+    out.extension = snippet::PathExtension(full, path_rules_);
+    out.kind = snippet::FindKind(out.extension, settings_.href_extensions,
+                                 settings_.img_extensions, locale_.CodePage());
+    if (out.kind == snippet::FileKind::kNone) return;
+    snippet::FileFacts facts = snippet::TakeFileFacts(
+        full, out.existence->size, path_rules_, locale_.GroupSeparator());
+    out.not_utf8 = locale_.CodePage().IsUtf8() &&
+                   !(text::IsUtf8(facts.name) && text::IsUtf8(facts.dir1) &&
+                     text::IsUtf8(facts.dir2));
+    if (out.kind == snippet::FileKind::kHref) {
+      out.snippet = href_template_.Expand(facts);
+      return;
     }
+    base::Status opened;
+    out.size =
+        imaging::MeasureImage(path, files_, out.existence->size, &opened);
+    // The system short of memory or descriptors says nothing of the file:
+    // the run ends with it rather than give the picture 0 by 0.
+    if (opened.out_of_memory())
+      throw Failure("EInOutError", console_.ErrorText(opened.error()));
+    facts.width = out.size.width;
+    facts.height = out.size.height;
+    out.snippet = img_template_.Expand(facts);
   }
 
  private:
   const platform::Files& files_;
   const platform::Locale& locale_;
+  const platform::Console& console_;
   const settings::Settings& settings_;
   const snippet::PathRules& path_rules_;
   const snippet::Template& href_template_;
   const snippet::Template& img_template_;
 };
 
-// Arguments examined one by one before the others are shared out: the
-// clipboard is made ready at the first that gives a snippet, while no other
-// thread runs, and its tool starts meanwhile.
-constexpr std::size_t kExaminedAloneAtMost = 8;
-// Arguments that make another thread worth its start.
-constexpr std::size_t kArgumentsPerThread = 8;
+// What stopped the work (memory ran out), and at which argument.
+struct Stop {
+  std::size_t at = SIZE_MAX;
+  std::exception_ptr failure;
+};
 
-// Examines every argument: the first ones in order on this thread, the rest
-// shared out among threads when there are enough of them. Returns whether
-// the clipboard was made ready.
-bool ExamineAll(platform::Platform& platform, const Examiner& examiner,
+// Examines every argument, shared out among the threads from the first on;
+// a one-argument run starts none. Arguments are claimed in order and a
+// thread stops at its first failure, so every argument before the earliest
+// failure has been examined, and one failure is kept per thread, not one
+// per argument: many failing at once cannot use up the memory kept for
+// exceptions. Returns the earliest failure, if any.
+Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
                 const std::vector<std::string>& arguments,
                 std::vector<Examined>& examined) {
-  std::size_t next = 0;
-  bool prepared = false;
-  while (next < arguments.size() && next < kExaminedAloneAtMost) {
-    examiner.Examine(arguments[next], examined[next]);
-    if (examined[next++].GivesSnippet()) {
-      platform.clipboard.Prepare();
-      prepared = true;
-      break;
+  const std::size_t threads =
+      std::min<std::size_t>(platform.workers.Count(), arguments.size());
+  std::vector<Stop> stops(std::max<std::size_t>(threads, 1));
+  std::atomic<std::size_t> claimed{0}, started{0};
+  std::atomic<bool> stopped{false};
+  auto share = [&]() noexcept {
+    Stop& stop = stops[started.fetch_add(1, std::memory_order_relaxed)];
+    for (std::size_t i; !stopped.load(std::memory_order_relaxed) &&
+                        (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
+                            arguments.size();) {
+      try {
+        examiner.Examine(arguments[i], examined[i]);
+      } catch (...) {
+        stop = {i, std::current_exception()};
+        stopped.store(true, std::memory_order_relaxed);
+      }
     }
-  }
-  const std::size_t rest = arguments.size() - next;
-  const std::size_t threads = std::min<std::size_t>(
-      platform.workers.Count(), 1 + rest / kArgumentsPerThread);
-  std::atomic<std::size_t> claimed{next};
-  auto share = [&] {
-    for (std::size_t i; (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
-                        arguments.size();)
-      examiner.Examine(arguments[i], examined[i]);
   };
   if (threads > 1)
     platform.workers.Run(static_cast<unsigned>(threads), share);
   else
     share();
-  return prepared;
+  return std::move(*std::min_element(
+      stops.begin(), stops.end(),
+      [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
 std::vector<std::string> MakeSnippets(platform::Platform& platform,
@@ -158,17 +159,16 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
   const std::vector<std::string>& arguments = run.arguments;
   std::vector<Examined> examined(arguments.size());
-  bool prepared = ExamineAll(
-      platform,
-      Examiner(run, settings, path_rules, href_template, img_template),
-      arguments, examined);
+  Stop stop = ExamineAll(platform,
+                         Examiner(run, platform.console, settings, path_rules,
+                                  href_template, img_template),
+                         arguments, examined);
 
-  // The snippets in the arguments' order, with what went wrong in its turn.
+  // The snippets in the arguments' order, up to what went wrong.
   std::vector<std::string> snippets;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  for (std::size_t i = 0; i < std::min(stop.at, arguments.size()); ++i) {
     const std::string& path = arguments[i];
     Examined& file = examined[i];
-    if (file.failure) std::rethrow_exception(file.failure);
     if (!file.existence) {
       trace.Missing(path, file.existence.status());
       continue;
@@ -194,12 +194,9 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
         continue;
     }
     if (file.not_utf8) trace.NotUtf8(path);
-    if (!prepared) {
-      platform.clipboard.Prepare();
-      prepared = true;
-    }
     snippets.push_back(std::move(file.snippet));
   }
+  if (stop.failure) std::rethrow_exception(stop.failure);
   return snippets;
 }
 

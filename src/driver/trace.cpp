@@ -3,12 +3,42 @@
 
 namespace tagclip::driver {
 
+namespace {
+
+// `text` with its control characters written as \n, \r, \t or \xHH, so
+// that a name can neither start a line of its own nor reach the terminal's
+// escape sequences.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Trace::Quoted(const std::string& path) const {
   std::string quoted(1, '"');
   if (encoding_ == text::Encoding::kUtf8 && locale_)
-    quoted += locale_->FromUtf8(path);
+    quoted += Escaped(locale_->FromUtf8(path));
   else
-    quoted += path;
+    quoted += Escaped(path);
   quoted += '"';
   return quoted;
 }
@@ -82,15 +112,29 @@ void Trace::NotUtf8(const std::string& path) {
 }
 
 void Trace::Clipboard(std::size_t snippets, std::size_t bytes,
-                      std::string_view taker, const base::Status& put) {
+                      const std::vector<platform::ClipboardTool>& tools,
+                      const base::Status& put) {
   if (!on_) return;
-  std::string by(taker);
+  std::string taker;
+  for (const platform::ClipboardTool& tool : tools) {
+    std::string line = "clipboard: " + Escaped(tool.name) + ": ";
+    if (!tool.not_tried.empty())
+      line += "not tried: " + tool.not_tried;
+    else if (tool.status)
+      taker = tool.name;
+    else if (tool.ended.empty())
+      line += "not started" + Error(tool.status);
+    else
+      line += tool.ended + (tool.said.empty() ? "" : ": " + Quoted(tool.said));
+    if (taker.empty()) Line(line);
+  }
   if (put)
     Line("clipboard: " + std::to_string(snippets) + " snippet" +
          (snippets == 1 ? "" : "s") + ", " + std::to_string(bytes) +
-         " bytes, taken by " + (by.empty() ? "the system clipboard" : by));
+         " bytes, taken by " +
+         (taker.empty() ? "the system clipboard" : Escaped(taker)));
   else
-    Line("clipboard: not taken" + (by.empty() ? "" : " by " + by) + Error(put));
+    Line("clipboard: not taken" + Error(put));
 }
 
 void Trace::NoSnippet() { Line("clipboard: no snippet made, left as it was"); }

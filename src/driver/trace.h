@@ -1,15 +1,18 @@
 // The trace a user asks for with TAGCLIP_TRACE=1: where the settings file
 // was read and whether it was written, what became of each argument, and
-// which tool took the clipboard text; one line each on standard error
+// which tools were offered the clipboard text and what became of it; one line
+// each on standard error, the names with their control characters escaped
 // (portable).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 #include "imaging/picture_size.h"
+#include "platform/clipboard.h"
 #include "platform/console.h"
 #include "platform/locale.h"
 #include "settings/settings.h"
@@ -44,8 +47,11 @@ class Trace {
   // A file taken whose path is not the UTF-8 the program's text is: it
   // shows as it is only in the URL forms.
   void NotUtf8(const std::string& path);
+  // A line for each tool that was passed over or did not take the text, in
+  // the order tried, then the outcome.
   void Clipboard(std::size_t snippets, std::size_t bytes,
-                 std::string_view taker, const base::Status& put);
+                 const std::vector<platform::ClipboardTool>& tools,
+                 const base::Status& put);
   void NoSnippet();
 
  private:

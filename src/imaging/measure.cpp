@@ -27,11 +27,15 @@ class FileOfKnownSize final : public platform::ReadableFile {
 }  // namespace
 
 ImageSize MeasureImage(const std::string& path, const platform::Files& files,
-                       std::optional<std::uint64_t> known_size) {
+                       std::optional<std::uint64_t> known_size,
+                       base::Status* opened) {
   try {
     auto file = files.OpenForReading(path);
     // A file that cannot be opened is measured as no picture.
-    if (!file) return {};
+    if (!file) {
+      if (opened) *opened = file.status();
+      return {};
+    }
     FileOfKnownSize file_of_known_size(**file, known_size);
     return ReadPictureSize(file_of_known_size, PictureNameOf(path));
   } catch (const std::bad_alloc&) {

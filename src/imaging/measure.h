@@ -14,7 +14,9 @@ namespace tagclip::imaging {
 // cannot be opened among them; never fails and never reports. `known_size`,
 // the length the existence test found, spares the reads that would only find
 // the end of the file; a file that changed since is read as it was.
+// `opened`, when given, is told why the file could not be opened.
 ImageSize MeasureImage(const std::string& path, const platform::Files& files,
-                       std::optional<std::uint64_t> known_size = {});
+                       std::optional<std::uint64_t> known_size = {},
+                       base::Status* opened = nullptr);
 
 }  // namespace tagclip::imaging

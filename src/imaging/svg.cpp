@@ -133,18 +133,21 @@ std::optional<float> AspectRatio(const std::string* view_box) {
           s[at] != '.')
         return std::nullopt;
     }
+    // A number beyond the range of single precision spoils the viewBox.
     std::optional<double> n = Number(s, at);
-    if (!n) return std::nullopt;
+    if (!n || !std::isfinite(static_cast<float>(*n))) return std::nullopt;
     v[i] = *n;
   }
   if (at != s.size() || v[2] <= 0 || v[3] <= 0) return std::nullopt;
   return static_cast<float>(v[2]) / static_cast<float>(v[3]);
 }
 
-// The natural size, as browsers round it; sizes beyond their layout's range
-// are held at its end.
+// The end of browsers' layout range: sizes beyond it are held there, before
+// a side is made from the other by the viewBox's shape.
+constexpr float kLargest = 33554428.0f;
+
+// The natural size, as browsers round it.
 std::uint64_t Pixels(float v) {
-  constexpr float kLargest = 33554428.0f;
   if (!(v > 0)) return 0;
   return static_cast<std::uint64_t>(
       std::floor(static_cast<double>(std::min(v, kLargest)) + 0.5));
@@ -171,10 +174,10 @@ std::optional<StoredSize> Svg(ByteReader& r) {
     w = width.pixels;
     h = height.pixels;
   } else if (has_w) {
-    w = width.pixels;
+    w = std::min(width.pixels, kLargest);
     h = ratio ? w / *ratio : 150;
   } else if (has_h) {
-    h = height.pixels;
+    h = std::min(height.pixels, kLargest);
     w = ratio ? h * *ratio : 300;
   } else if (ratio && *ratio > 2) {
     w = 300;

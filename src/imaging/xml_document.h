@@ -16,7 +16,8 @@ namespace tagclip::imaging {
 struct XmlRoot {
   std::string local_name;
   std::string namespace_uri;  // empty for none
-  // The attributes without a prefix, their references replaced.
+  // Its width, height and viewBox, written or given by the document type,
+  // their references replaced.
   std::vector<std::pair<std::string, std::string>> attributes;
 
   // The value of the attribute `name`; none when it is missing.

@@ -3,18 +3,31 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "text/encoding.h"
 
 namespace tagclip::platform {
 
+// One tool that the text was offered to, or passed over, for the trace.
+struct ClipboardTool {
+  std::string name;
+  // Why it was not started ("not on PATH", "no X display"); empty when it
+  // was.
+  std::string not_tried;
+  // When it was started: success when it took the text, otherwise why not.
+  base::Status status;
+  // How a started tool ended when it did not take the text ("exit status 1",
+  // "stopped after 5 seconds"); empty when it could not be started at all.
+  std::string ended;
+  // The first line of what it wrote on its standard error.
+  std::string said;
+};
+
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // Tells that a hand-off will follow, so that the clipboard can be made
-  // ready meanwhile; PutText works without it too.
-  virtual void Prepare() {}
   // Replaces the clipboard's whole content with `text` as plain text. After
   // a failure the clipboard keeps what it held: another program holds it,
   // there is none to be had, it refused the text, or memory ran out.
@@ -25,9 +38,9 @@ class Clipboard {
                                       text::Encoding /*encoding*/) {
     return PutText(text);
   }
-  // The tool or service that took (or was to take) the text, for the trace;
-  // empty when the system's clipboard is reached directly.
-  virtual std::string Taker() const { return {}; }
+  // The tools of the last PutText in the order tried, the one that took the
+  // text last; empty when the system's clipboard is reached directly.
+  virtual std::vector<ClipboardTool> ToolsTried() const { return {}; }
 };
 
 std::unique_ptr<Clipboard> MakeClipboard();

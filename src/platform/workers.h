@@ -16,9 +16,10 @@ class Workers {
   // file work; 1 runs it on the caller's thread alone.
   virtual unsigned Count() const { return 1; }
   // Runs `work` on up to `threads - 1` new threads and on the caller's own,
-  // and returns when every one of them has returned. A thread the system
-  // refuses is done without, so `work` must take its share from a common
-  // pool; `work` must not throw.
+  // and returns when every one of them that ran it has returned; a thread
+  // that gets going only after the caller's own has returned does not run
+  // it. A thread the system refuses is done without, so `work` must take
+  // its share from a common pool; `work` must not throw.
   virtual void Run(unsigned threads, const std::function<void()>& work) {
     (void)threads;
     work();

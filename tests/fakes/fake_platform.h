@@ -37,12 +37,14 @@ class FakeFiles final : public platform::Files {
     folder.is_folder = true;
     entries[path] = folder;
   }
-  // A file with content; a file added without it cannot be opened.
+  // A file with content; a file added without it cannot be opened, and
+  // gives `unopened`.
   void AddFileWithContent(const std::string& path, std::string content) {
     entries[path] = {true, content.size()};
     contents[path] = std::move(content);
   }
   std::map<std::string, std::string> contents;
+  base::Status unopened = base::Status::Failed(2);
 
   // The error numbers are POSIX's (ENOENT).
   base::Result<platform::FileStatus> Stat(
@@ -58,7 +60,7 @@ class FakeFiles final : public platform::Files {
   base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
       const std::string& path) const override {
     auto it = contents.find(path);
-    if (it == contents.end()) return base::Status::Failed(2);
+    if (it == contents.end()) return unopened;
     return std::unique_ptr<platform::ReadableFile>(
         std::make_unique<imaging::MemoryFile>(it->second));
   }
@@ -108,12 +110,9 @@ class FakeClipboard final : public platform::Clipboard {
  public:
   std::string text = "before";
   int calls = 0;
-  int prepared = 0;
   base::Status result;
 
   text::Encoding encoding = text::Encoding::kCodePage;
-
-  void Prepare() override { ++prepared; }
   base::Status PutText(const std::string& t) override {
     ++calls;
     if (result) text = t;

@@ -22,7 +22,8 @@ def load(page):
     """The rows the page's script writes into <pre id="result"> as JSON."""
     profile = tempfile.mkdtemp(prefix="tagclip-chromium-")
     try:
-        args = [chromium(), "--headless", "--disable-gpu", "--no-first-run",
+        args = [chromium(), "--headless", "--disable-gpu", "--disable-quic",
+                "--no-first-run",
                 "--disable-background-networking",
                 "--disable-component-update", "--disable-sync",
                 "--allow-file-access-from-files",

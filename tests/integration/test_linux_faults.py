@@ -4,6 +4,7 @@ clipboard and the settings folder looked at after each."""
 
 import os
 import random
+import resource
 import shutil
 import signal
 import stat
@@ -14,7 +15,9 @@ from pathlib import Path
 
 from harness import WESTERN, LinuxProgramTestCase, linux_env, xclip_read, \
     xclip_write
+from pictures import sizes
 from settings_file import entries, value
+from snippets import png
 
 MESSAGE = "クリップボードを開くことができません"
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
@@ -33,6 +36,25 @@ def gone(pid):
             return True
         time.sleep(0.02)
     return False
+
+
+def alive_with(marker):
+    """The processes, zombies left out, whose environment holds `marker`:
+    those of one run, its clipboard tools and what they started."""
+    found = []
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry.name}/environ", "rb") as f:
+                if marker not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry.name}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    found.append(int(entry.name))
+        except OSError:
+            pass  # gone meanwhile, or not ours
+    return found
 
 
 class LinuxFaultTest(LinuxProgramTestCase):
@@ -138,6 +160,22 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 self.assertEqual(xclip_read(self.xvfb.display),
                                  expected.encode())
 
+    def test_without_anonymous_files_a_pipe_carries_the_whole_text(self):
+        zip_ = self.make("d/a.zip")
+        shim = dict(LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                    TAGCLIP_SHIM="nomemfd")
+        for template in ("#NAME#", "<" + "x" * 300000 + "#NAME#>"):
+            with self.subTest(big=len(template) > 100):
+                self.config.mkdir(exist_ok=True)
+                (self.config / "tagclip.ini").write_text(
+                    f"[href]\nTemplate={template}\n")
+                xclip_write(self.xvfb.display, b"before")
+                r = self.run_tagclip(zip_, **shim)
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(xclip_read(self.xvfb.display),
+                                 template.replace("#NAME#", "a.zip").encode()
+                                 + b"\r\n")
+
     def test_a_wayland_that_is_not_there_gives_way_to_x11(self):
         # The real wl-copy, with no compositor behind the name.
         self.link_tool("wl-copy")
@@ -178,13 +216,28 @@ class LinuxFaultTest(LinuxProgramTestCase):
             self.assertEqual(r.returncode, 0, r)
         return sorted(times)[1]
 
-    def killed_run(self, rng, span, sig, *args):
+    def killed_run(self, rng, span, sig, *args, settled=None):
+        """Runs the program on `args` and kills it after a random time within
+        `span`; with `settled` (the run's whole text), waits until what the
+        run left has settled: none of its tools alive, or its text on the
+        clipboard (a tool that had the whole text may take the clipboard a
+        moment after the kill)."""
+        marker = f"TAGCLIP_TEST_RUN={os.getpid()}.{rng.random()}"
         proc = subprocess.Popen([str(self.exe), *map(str, args)],
-                                env=self.env(), stdout=subprocess.DEVNULL,
+                                env=self.env(**dict([marker.split("=")])),
+                                stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         time.sleep(rng.uniform(0, span))
         proc.send_signal(sig)
         proc.wait(60)
+        if settled is None:
+            return
+        deadline = time.monotonic() + 20
+        while (alive_with(marker.encode()) and
+               xclip_read(self.xvfb.display) != settled):
+            self.assertLess(time.monotonic(), deadline,
+                            "the killed run's tools did not settle")
+            time.sleep(0.02)
 
     def test_a_killed_run_leaves_the_old_clipboard_or_the_whole_text(self):
         zips = [self.make(f"Data/Docs/{i:03}.zip", b"z" * i)
@@ -201,7 +254,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
             for n in range(75):
                 before = f"before {sig.name} {n}".encode()
                 xclip_write(self.xvfb.display, before)
-                self.killed_run(rng, span, sig, *zips)
+                self.killed_run(rng, span, sig, *zips, settled=expected)
                 got = xclip_read(self.xvfb.display)
                 self.assertTrue(got in (before, expected),
                                 f"{sig.name}, run {n}: {got[:80]!r}")
@@ -209,6 +262,130 @@ class LinuxFaultTest(LinuxProgramTestCase):
                                                          0) + 1
         # Some kills came before the hand-off and some after it.
         self.assertEqual(set(outcomes), {True, False}, outcomes)
+
+    def test_a_later_tool_that_hangs_is_bounded_too(self):
+        # The first tool fails; the next one hangs, in a run that goes on
+        # (stopped with all it started, within the bound) and in one that is
+        # killed (it does not outlive the program).
+        zip_ = self.make("d/a.zip")
+        pids = self.dir / "pids"
+        self.stand_in("wl-copy", "exit 1\n")
+        self.stand_in("xclip", f"sleep 1000 &\necho $$ $! > {pids}.tmp\n"
+                      f"mv {pids}.tmp {pids}\nwait\n")
+        env = self.env(PATH=f"{self.tools}:/usr/bin:/bin",
+                       WAYLAND_DISPLAY="wayland-0")
+        for sig in (None, signal.SIGKILL, signal.SIGTERM):
+            with self.subTest(signal=sig and sig.name):
+                pids.unlink(missing_ok=True)
+                xclip_write(self.xvfb.display, b"before")
+                proc = subprocess.Popen([str(self.exe), str(zip_)], env=env,
+                                        stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+                if sig is None:
+                    out, _ = proc.communicate(timeout=60)
+                    self.assert_clipboard_failure(
+                        subprocess.CompletedProcess([], proc.returncode, out))
+                    started = pids.read_text().split()
+                else:
+                    deadline = time.monotonic() + 20
+                    while not pids.exists() and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    proc.send_signal(sig)
+                    proc.communicate(timeout=30)
+                    started = pids.read_text().split()[:1]
+                for pid in started:
+                    self.assertTrue(gone(int(pid)))
+                self.assertEqual(xclip_read(self.xvfb.display), b"before")
+
+    def test_tools_get_the_text_and_their_own_streams_whatever_was_closed(self):
+        # Some launchers start programs with standard input, output or error
+        # closed.
+        seen = self.dir / "seen"
+        self.stand_in("xclip", "out=$(readlink /proc/$$/fd/1)\n"
+                      f"cat > {seen}.text\necho \"$out\" > {seen}.out\n")
+        zip_ = self.make("d/a.zip")
+        text = (HREF.format("d", "a.zip", "a.zip", "1") + "\r\n").encode()
+        for closed in ("<&-", ">&-", "2>&-", "<&- >&- 2>&-"):
+            with self.subTest(closed=closed):
+                r = subprocess.run(
+                    ["/bin/sh", "-c", f'exec "$0" "$@" {closed}',
+                     str(self.exe), str(zip_)],
+                    env=self.env(PATH=f"{self.tools}:/usr/bin:/bin",
+                                 TAGCLIP_TRACE="1"),
+                    capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 0, r)
+                self.assertEqual((seen.parent / "seen.text").read_bytes(),
+                                 text)
+                self.assertEqual(
+                    (seen.parent / "seen.out").read_text().strip(),
+                    "/dev/null")
+
+    def test_exhausted_memory_ends_in_the_report_not_an_abort(self):
+        # Over many arguments, at every limit from too little to start with
+        # to enough: a snippet for each, or the report with exit code 1.
+        pics = [self.make(f"p/{i}.png", png(3, 2)) for i in range(2000)]
+        outcomes = set()
+        for limit in range(4 << 20, 40 << 20, 1 << 19):
+            def limited(limit=limit):
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            xclip_write(self.xvfb.display, b"before")
+            r = subprocess.run([str(self.exe), *map(str, pics)],
+                               env=self.env(), capture_output=True,
+                               timeout=60, preexec_fn=limited)
+            with self.subTest(limit=limit):
+                self.assertIn(r.returncode, (0, 1), r.stderr[-300:])
+                if r.returncode == 1 and r.stdout:
+                    self.assertRegex(r.stdout, rb"^Exception ")
+                outcomes.add(r.returncode)
+        self.assertIn(0, outcomes)
+
+    def test_few_descriptors_wait_for_one_another(self):
+        # More threads than descriptors: a picture waits for one, and is
+        # measured.
+        pics = [self.make(f"p/{i}.png", png(3, 2)) for i in range(2000)]
+
+        def few():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (8, 8))
+        r = subprocess.run([str(self.exe), *map(str, pics)], env=self.env(),
+                           capture_output=True, timeout=60, preexec_fn=few)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assertEqual(sizes(xclip_read(self.xvfb.display)),
+                         [(f"p/{i}.png", 3, 2) for i in range(2000)])
+
+    def test_threads_follow_the_processors_and_refused_ones_are_done_without(
+            self):
+        # Twice as many threads as processors the program may run on, at
+        # most 8 (taskset narrows them), none for one file; a thread the
+        # system refuses is done without. Each file takes a millisecond, as
+        # on a network share, so that every thread is worth its start.
+        zips = [self.make(f"d/{i}.zip") for i in range(100)]
+        asked = self.dir / "threads"
+        cases = [  # (processors, files, refused, threads asked for)
+            ("0", zips, False, 0), ("0,1", zips, False, 3),
+            ("0-7", zips[:1], False, 0), ("0-7", zips, True, "some"),
+        ]
+        for processors, files, refused, threads in cases:
+            with self.subTest(processors=processors, files=len(files),
+                              refused=refused):
+                asked.unlink(missing_ok=True)
+                env = self.env(LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                               TAGCLIP_SHIM_THREADS=str(asked),
+                               TAGCLIP_SHIM_SLOW_STAT="1",
+                               TAGCLIP_SHIM="nothreads" if refused else "")
+                xclip_write(self.xvfb.display, b"before")
+                r = subprocess.run(["taskset", "-c", processors, str(self.exe),
+                                    *map(str, files)], env=env,
+                                   capture_output=True, timeout=60)
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                count = (len(asked.read_text().splitlines())
+                         if asked.exists() else 0)
+                if threads == "some":
+                    self.assertGreater(count, 0)
+                else:
+                    self.assertEqual(count, threads)
+                self.assertEqual(xclip_read(self.xvfb.display), "".join(
+                    HREF.format("d", f.name, f.name, "1") + "\r\n"
+                    for f in files).encode())
 
     def test_runs_killed_while_writing_the_settings_leave_no_litter(self):
         ini = self.config / "tagclip.ini"

@@ -72,6 +72,7 @@ class BrowserTest(ProgramTestCase):
     def test_browser_shows_every_picture_at_its_tag_size(self):
         page_folder = self.dir / "page-folder"
         shown = [r for r in fixtures() if r[3]]
+        expected = {f"Pics/{n}": (w, h) for n, w, h, _ in shown}
         paths = copy_fixtures(page_folder / "Pics", [r[0] for r in shown])
         # Browsers know a picture by its content too: other formats under a
         # default picture extension. SVG they know only by its name.
@@ -87,6 +88,11 @@ class BrowserTest(ProgramTestCase):
                 self.assertEqual(
                     (int(row["width"]), int(row["height"])),
                     (row["naturalWidth"], row["naturalHeight"]))
+                # And the size sizes.tsv states for the fixture itself.
+                if row["src"] in expected:
+                    self.assertEqual(
+                        (row["naturalWidth"], row["naturalHeight"]),
+                        expected[row["src"]])
 
     def test_browser_shows_no_area_for_fixtures_marked_not_shown(self):
         # Formats browsers do not decode, and SVG documents they show

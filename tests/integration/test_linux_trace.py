@@ -17,8 +17,21 @@ HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 IMG = '<p>\r\n<br><img src="pics/{}" width={} height={}>'
 
 
+NO_WAYLAND = ("tagclip: clipboard: wl-copy: not tried: no Wayland display "
+              "(WAYLAND_DISPLAY not set)")
+
+
 def error(number):
     return f"(error {number}: {os.strerror(number)})"
+
+
+def first_words(tool, env):
+    """How a clipboard tool, run by itself on a text, ends and the first line
+    of what it says on standard error."""
+    argv = tool.split()
+    r = subprocess.run(argv, executable=shutil.which(argv[0]), input=b"x",
+                       env=env, capture_output=True, timeout=30)
+    return r.returncode, r.stderr.decode().splitlines()[0]
 
 
 class LinuxTraceTest(LinuxProgramTestCase):
@@ -79,6 +92,7 @@ class LinuxTraceTest(LinuxProgramTestCase):
         self.assertEqual(lines, [
             self.settings_line("not there, defaults; written"),
             *[f'tagclip: "{path}": {what}' for path, what in cases],
+            NO_WAYLAND,
             f"tagclip: clipboard: 3 snippets, {len(text)} bytes, taken by "
             "xclip",
         ])
@@ -178,6 +192,64 @@ class LinuxTraceTest(LinuxProgramTestCase):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr.decode().splitlines()[-1],
                          f"tagclip: clipboard: not taken {error(errno.ENXIO)}")
+
+    def test_each_tool_tried_in_order_with_its_own_words(self):
+        path = self.make("d/a.zip")
+        folder = self.dir / "tools"
+        folder.mkdir()
+        for tool in ("wl-copy", "xsel"):
+            (folder / tool).symlink_to(shutil.which(tool))
+        stale = dict(WAYLAND_DISPLAY="wayland-stale",
+                     XDG_RUNTIME_DIR=str(self.dir))
+        gone_x = dict(DISPLAY=":9999", PATH="/usr/bin:/bin")
+        tools = {"wl-copy": "wl-copy --type text/plain",
+                 "xclip": "xclip -selection clipboard -in",
+                 "xsel": "xsel --clipboard --input"}
+
+        def said(tool, **env):
+            status, words = first_words(tools[tool], linux_env(
+                env.pop("DISPLAY", self.xvfb.display), WESTERN, **env))
+            return (f'tagclip: clipboard: {tool}: exit status {status}: '
+                    f'"{words}"')
+
+        no_x = "no X display (DISPLAY not set)"
+        snippet = HREF.format("d", "a.zip", "a.zip", "1") + "\r\n"
+        cases = {
+            "no display at all": (dict(DISPLAY=""), [
+                "tagclip: clipboard: wl-copy: not tried: no Wayland display "
+                "(WAYLAND_DISPLAY not set)",
+                f"tagclip: clipboard: xclip: not tried: {no_x}",
+                f"tagclip: clipboard: xsel: not tried: {no_x}",
+                f"tagclip: clipboard: not taken {error(errno.ENXIO)}"]),
+            "a Wayland gone, no xclip": (
+                dict(PATH=str(folder), **stale), [
+                    said("wl-copy", **stale),
+                    "tagclip: clipboard: xclip: not tried: not on PATH",
+                    f"tagclip: clipboard: 1 snippet, {len(snippet)} bytes, "
+                    "taken by xsel"]),
+            "an X display gone": (gone_x, [
+                NO_WAYLAND, said("xclip", **gone_x),
+                said("xsel", **gone_x), "tagclip: clipboard: not taken"]),
+        }
+        for name, (env, expected) in cases.items():
+            with self.subTest(name):
+                env = linux_env(env.pop("DISPLAY", self.xvfb.display),
+                                WESTERN, XDG_CONFIG_HOME=str(self.config),
+                                TAGCLIP_TRACE="1", **env)
+                r = subprocess.run([str(self.exe), str(path)], env=env,
+                                   capture_output=True, timeout=30)
+                self.assertEqual(r.stderr.decode().splitlines()[-len(
+                    expected):], expected)
+
+    def test_names_with_control_characters_stay_on_their_line(self):
+        names = {"a\nb.zip": "a\\nb.zip", "\x1b[31mred\x7f.zip":
+                 "\\x1b[31mred\\x7f.zip", "tab\there\r.zip":
+                 "tab\\there\\r.zip"}
+        paths = [self.make(f"d/{name}") for name in names]
+        lines = self.run_tagclip(*paths)
+        self.assertEqual(lines[1:4], [
+            f'tagclip: "{self.dir}/d/{shown}": taken as href'
+            for shown in names.values()])
 
     def test_silent_without_the_trace(self):
         path = self.make("d/a.zip")

@@ -1,12 +1,22 @@
 /* Loaded into the Linux program with LD_PRELOAD by the tests: before main,
    TAGCLIP_SHIM=deleted removes the program's own file (as an update does
-   while it runs), and TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
-   system without /proc mounted (POSIX). */
+   while it runs), TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
+   system without /proc mounted, TAGCLIP_SHIM=nothreads refuses every
+   thread, as a system out of threads does, and TAGCLIP_SHIM=nomemfd every
+   anonymous file, as a kernel without them does; with TAGCLIP_SHIM_THREADS set
+   to a file, every thread asked for adds a line to it, and with
+   TAGCLIP_SHIM_SLOW_STAT=1 every stat() takes a millisecond, as on a
+   network share (POSIX). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static int shim_is(const char* mode) {
@@ -33,4 +43,45 @@ __attribute__((constructor)) static void remove_own_file(void) {
   if (n <= 0) return;
   path[n] = '\0';
   unlink(path);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
+                   void* (*start)(void*), void* argument) {
+  static int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                     void*);
+  const char* log = getenv("TAGCLIP_SHIM_THREADS");
+  if (real == NULL)
+    real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                    void*))dlsym(RTLD_NEXT, "pthread_create");
+  if (log != NULL) {
+    int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      (void)!write(fd, "thread\n", 7);
+      close(fd);
+    }
+  }
+  if (shim_is("nothreads")) return EAGAIN;
+  return real(thread, attr, start, argument);
+}
+
+int memfd_create(const char* name, unsigned flags) {
+  static int (*real)(const char*, unsigned);
+  if (real == NULL)
+    real = (int (*)(const char*, unsigned))dlsym(RTLD_NEXT, "memfd_create");
+  if (shim_is("nomemfd")) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return real(name, flags);
+}
+
+int stat(const char* path, struct stat* st) {
+  static int (*real)(const char*, struct stat*);
+  if (real == NULL)
+    real = (int (*)(const char*, struct stat*))dlsym(RTLD_NEXT, "stat");
+  if (getenv("TAGCLIP_SHIM_SLOW_STAT") != NULL) {
+    struct timespec pause = {0, 1000000};
+    nanosleep(&pause, NULL);
+  }
+  return real(path, st);
 }

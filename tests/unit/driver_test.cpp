@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <new>
 #include <thread>
@@ -45,7 +48,6 @@ TEST_F(DriverTest, SnippetsInArgumentOrderWithSkippedArgumentsLeftOut) {
   EXPECT_EQ(fake.clipboard.text,
             std::string(kHref) + "\r\n" + kImg + "\r\n" + kHref + "\r\n");
   EXPECT_EQ(fake.clipboard.calls, 1);
-  EXPECT_EQ(fake.clipboard.prepared, 1);  // as soon as a snippet is made
   EXPECT_TRUE(fake.console.writes.empty());
 }
 
@@ -104,7 +106,6 @@ TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
                                  "D:\\Data\\notes.txt"}}) {
     EXPECT_EQ(Run(args), 0);
     EXPECT_EQ(fake.clipboard.calls, 0);
-    EXPECT_EQ(fake.clipboard.prepared, 0);
     EXPECT_EQ(fake.clipboard.text, "before");
     EXPECT_TRUE(fake.console.writes.empty());
   }
@@ -195,7 +196,6 @@ TEST_F(DriverTest, ManyArgumentsSharedOutAmongThreadsKeepTheirOrder) {
   EXPECT_GT(workers.asked_for, 1u);
   EXPECT_EQ(fake.clipboard.text, expected);
   EXPECT_EQ(fake.clipboard.calls, 1);
-  EXPECT_EQ(fake.clipboard.prepared, 1);
   EXPECT_TRUE(fake.console.writes.empty());
 }
 
@@ -235,6 +235,82 @@ TEST_F(DriverTest, AFailureOnAnotherThreadIsReportedInItsTurn) {
   ASSERT_EQ(fake.console.writes.size(), 2u);
   EXPECT_THAT(fake.console.writes[0],
               ::testing::StartsWith("Exception EOutOfMemory in module "));
+}
+
+TEST_F(DriverTest, EveryArgumentIsSharedOutFromTheFirstButAOneFileRun) {
+  ThreadWorkers workers;
+  platform::Platform threaded{fake.command_line, fake.files,   fake.locale,
+                              fake.clipboard,    fake.console, fake.process,
+                              fake.profiles,     workers};
+  const std::string zip = "D:\\Data\\Docs\\report.zip";
+  for (std::size_t n : {1, 2, 3, 9}) {
+    workers.asked_for = 0;
+    fake.command_line.arguments.assign(n, zip);
+    EXPECT_EQ(driver::Run(threaded), 0);
+    EXPECT_EQ(workers.asked_for, n == 1 ? 0u : std::min<unsigned>(n, 4)) << n;
+    std::string expected;
+    for (std::size_t i = 0; i < n; ++i) expected += std::string(kHref) + "\r\n";
+    EXPECT_EQ(fake.clipboard.text, expected);
+  }
+}
+
+// Exhausted memory that counts how many of it are held at once.
+class CountedShortage : public std::bad_alloc {
+ public:
+  CountedShortage() { Count(1); }
+  CountedShortage(const CountedShortage&) : std::bad_alloc() { Count(1); }
+  ~CountedShortage() override { Count(-1); }
+  static inline std::atomic<int> held{0}, most{0};
+
+ private:
+  static void Count(int change) {
+    int now = held += change;
+    for (int seen = most;
+         now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+  }
+};
+
+class ShortOfMemoryFiles final : public platform::Files {
+ public:
+  base::Result<platform::FileStatus> Stat(const std::string&) const override {
+    // Slow enough that every thread fails while the others do.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    throw CountedShortage();
+  }
+  base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
+      const std::string&) const override {
+    return base::Status::Failed(2);
+  }
+  base::Result<std::string> FullPath(const std::string& path) const override {
+    return path;
+  }
+  std::string_view PathSeparators() const override { return "\\:"; }
+};
+
+TEST_F(DriverTest, ManyArgumentsShortOfMemoryKeepOneFailureAThreadNotOneEach) {
+  ThreadWorkers workers;
+  ShortOfMemoryFiles files;
+  platform::Platform threaded{fake.command_line, files,        fake.locale,
+                              fake.clipboard,    fake.console, fake.process,
+                              fake.profiles,     workers};
+  fake.command_line.arguments.assign(2000, "D:\\a.zip");
+  EXPECT_EQ(driver::Run(threaded), 1);
+  EXPECT_LE(CountedShortage::most, 4 + 1);  // one a thread, and one thrown
+  EXPECT_EQ(CountedShortage::held, 0);
+  ASSERT_EQ(fake.console.writes.size(), 2u);
+  EXPECT_THAT(fake.console.writes[0],
+              ::testing::StartsWith("Exception EOutOfMemory in module "));
+}
+
+TEST_F(DriverTest, APictureWithoutADescriptorEndsTheRunNotMeasured0By0) {
+  // The system has no descriptor left for the run.
+  fake.files.unopened = base::Status::Failed(24, /*out_of_memory=*/true);
+  EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip", "D:\\Pics\\photo.png"}), 1);
+  EXPECT_EQ(fake.clipboard.text, "before");
+  ASSERT_EQ(fake.console.writes.size(), 2u);
+  EXPECT_THAT(fake.console.writes[0],
+              ::testing::StartsWith("Exception EInOutError in module "));
 }
 
 // A file system that fails in a way the program never raises itself.

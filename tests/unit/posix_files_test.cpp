@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "base/syscall_fault.h"
 #include "imaging/measure.h"
 #include "platform/files.h"
+#include "platform/posix/syscall.h"
 
 namespace tagclip::imaging {
 namespace {
@@ -66,6 +71,30 @@ TEST_F(PosixFilesTest, WhatIsNoPlainFileGivesNothingAndNeverWaits) {
   EXPECT_EQ(files_->OpenForReading(dir_ + "/none.png").status().error(),
             ENOENT);
   EXPECT_EQ(files_->OpenForReading("").status().error(), ENOENT);
+}
+
+TEST_F(PosixFilesTest, AFileWaitsForADescriptorAnotherGivesBack) {
+  std::string path = CopyFixture("png-rgb.png");
+  auto held = files_->OpenForReading(path);
+  ASSERT_TRUE(held.ok());
+  // Every descriptor the process may have is open, until another thread
+  // gives its own back a moment later.
+  base::FaultInjector& faults = base::FaultInjector::Instance();
+  ASSERT_TRUE(faults.Arm("open", 0, EMFILE));
+  std::thread giver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    faults.Stop();
+    held = base::Status::Failed(0);
+  });
+  EXPECT_EQ(MeasureImage(path, *files_), (ImageSize{45, 27}));
+  giver.join();
+  // None of the run's own files open: a shortage not the run's own, told
+  // as one.
+  ASSERT_TRUE(faults.Arm("open", 0, EMFILE));
+  auto refused = files_->OpenForReading(path);
+  faults.Stop();
+  EXPECT_EQ(refused.status().error(), EMFILE);
+  EXPECT_TRUE(refused.status().out_of_memory());
 }
 
 }  // namespace

@@ -270,6 +270,508 @@ TEST(SvgSize, WellFormedDetailsThatDoNotStopIt) {
   });
 }
 
+// The edges of XML and of its namespaces. Each expected size is the one
+// Chromium 156 showed the document at in an image (0 and 0: nothing shown).
+
+// A document type of the internal subset `subset`, before the root.
+std::string Subset(const std::string& subset) {
+  return "<!DOCTYPE svg [" + subset + "]>";
+}
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+// Entities e0 "x", and e1 to e`n`, each the reference to the one before.
+std::string Chain(int n) {
+  std::string s = "<!ENTITY e0 \"x\">";
+  for (int i = 1; i <= n; ++i)
+    s += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) +
+         ";\">";
+  return Subset(s);
+}
+// Entities l0 "lol", and l1 to l`n`, each `fan` references to the one before.
+std::string Laughs(int n, int fan) {
+  std::string s = "<!ENTITY l0 \"lol\">";
+  for (int i = 1; i <= n; ++i)
+    s += "<!ENTITY l" + std::to_string(i) + " \"" +
+         Repeat("&l" + std::to_string(i - 1) + ";", fan) + "\">";
+  return Subset(s);
+}
+std::string Utf16(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+TEST(SvgSize, EntitiesAsChromiumReadsThem) {
+  const std::string w77 = Subset("<!ENTITY w \"&#55;&#55;\">");
+  ExpectSizes({
+      // Character references in a literal are replaced when it is declared.
+      {"character references in the literal",
+       Svg("width=\"&w;\" height=\"50\"", "", w77),
+       {77, 50}},
+      {"a reference to NUL in a literal never used",
+       Svg(kSized, "", Subset("<!ENTITY w \"&#0;\">")),
+       {}},
+      {"a general reference in a literal is kept, unchecked",
+       Svg(kSized, "", Subset("<!ENTITY w \"a & b &zz;\">")),
+       {100, 50}},
+      {"the first declaration counts",
+       Svg("width=\"&w;\" height=\"50\"", "",
+           Subset("<!ENTITY w \"11\"><!ENTITY w \"22\">")),
+       {11, 50}},
+      // In an attribute the entity's text is taken once, as it is.
+      {"references in the text left in an attribute",
+       Svg("width=\"&a;\" height=\"50\"", "",
+           Subset("<!ENTITY b \"8\"><!ENTITY a \"&b;&b;\">")),
+       {300, 50}},
+      {"so a loop does not matter there",
+       Svg(kSized + " id=\"&a;\"", "",
+           Subset("<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">")),
+       {100, 50}},
+      {"nor < in the text",
+       Svg(kSized + " id=\"&w;\"", "", Subset("<!ENTITY w \"a&#60;b\">")),
+       {100, 50}},
+      {"an external entity gives nothing",
+       Svg("width=\"&e;\" height=\"50\"", "",
+           Subset("<!ENTITY e SYSTEM \"w.txt\">")),
+       {300, 50}},
+      // In content the text is read as markup where it stands.
+      {"elements",
+       Svg(kSized, "&e;&e;", Subset("<!ENTITY e \"<g/>\">")),
+       {100, 50}},
+      {"an element opened in it, closed after it",
+       Svg(kSized, "&e;</g>", Subset("<!ENTITY e \"<g>\">")),
+       {100, 50}},
+      {"an element opened in it, never closed",
+       Svg(kSized, "&e;", Subset("<!ENTITY e \"<g>\">")),
+       {}},
+      {"a bare ampersand in it",
+       Svg(kSized, "<desc>&e;</desc>", Subset("<!ENTITY e \"a &#38; b\">")),
+       {}},
+      {"an undeclared entity in it",
+       Svg(kSized, "<desc>&e;</desc>", Subset("<!ENTITY e \"&zz;\">")),
+       {}},
+      {"]]> in it",
+       Svg(kSized, "<desc>&e;</desc>", Subset("<!ENTITY e \"]]>\">")),
+       {}},
+      {"an undeclared prefix in it",
+       Svg(kSized, "&e;", Subset("<!ENTITY e \"<a:g/>\">")),
+       {}},
+      {"a prefix declared outside it",
+       Svg(kSized + " xmlns:a=\"u\"", "&e;", Subset("<!ENTITY e \"<a:g/>\">")),
+       {100, 50}},
+      {"a loop",
+       Svg(kSized, "&a;", Subset("<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">")),
+       {}},
+      {"ten references from one",
+       Svg(kSized, "<desc>&e9;</desc>", Chain(9)),
+       {100, 50}},
+      {"eleven", Svg(kSized, "<desc>&e10;</desc>", Chain(10)), {}},
+      {"ten, twice", Svg(kSized, "<desc>&e9;&e9;</desc>", Chain(9)), {100, 50}},
+      {"seven by fanning out",
+       Svg(kSized, "<desc>&l2;</desc>", Laughs(2, 2)),
+       {100, 50}},
+      {"thirteen by fanning out",
+       Svg(kSized, "<desc>&l2;</desc>", Laughs(2, 3)),
+       {}},
+      {"external and unparsed entities in content",
+       Svg(kSized, "&e;&u;",
+           Subset("<!ENTITY e SYSTEM \"x\"><!ENTITY u SYSTEM \"x\" NDATA n>")),
+       {100, 50}},
+      // Where no entity may stand.
+      {"before the root",
+       Svg(kSized, "", Subset("<!ENTITY e \"x\">") + "&e;"),
+       {}},
+  });
+}
+
+TEST(SvgSize, AttributeDefaultsOfTheDocumentType) {
+  ExpectSizes({
+      {"a width",
+       Svg("height=\"50\"", "", Subset("<!ATTLIST svg width CDATA \"222\">")),
+       {222, 50}},
+      {"fixed",
+       Svg("height=\"50\"", "",
+           Subset("<!ATTLIST svg width CDATA #FIXED \"222\">")),
+       {222, 50}},
+      {"a viewBox",
+       Svg("", "", Subset("<!ATTLIST svg viewBox CDATA \"0 0 40 30\">")),
+       {200, 150}},
+      {"two in one list",
+       Svg("", "",
+           Subset("<!ATTLIST svg width CDATA \"30\" height CDATA \"20\">")),
+       {30, 20}},
+      {"after an implied one",
+       Svg("", "", Subset("<!ATTLIST svg id ID #IMPLIED width CDATA \"31\">")),
+       {31, 150}},
+      {"after an unknown type",
+       Svg("height=\"20\"", "",
+           Subset("<!ATTLIST svg foo FOO \"x\" width CDATA \"34\">")),
+       {34, 20}},
+      {"the attribute written counts",
+       Svg("width=\"10\" height=\"50\"", "",
+           Subset("<!ATTLIST svg width CDATA \"222\">")),
+       {10, 50}},
+      {"the first default counts",
+       Svg("height=\"50\"", "",
+           Subset("<!ATTLIST svg width CDATA \"222\"><!ATTLIST svg width CDATA "
+                  "\"333\">")),
+       {222, 50}},
+      {"an entity in the default",
+       Svg("height=\"50\"", "",
+           Subset("<!ENTITY w \"44\"><!ATTLIST svg width CDATA \"&w;\">")),
+       {44, 50}},
+      {"an entity declared after it",
+       Svg("height=\"20\"", "",
+           Subset("<!ATTLIST svg id CDATA \"&w;\"><!ENTITY w \"38\">")),
+       {}},
+      {"another element's",
+       Svg("height=\"50\"", "", Subset("<!ATTLIST g width CDATA \"222\">")),
+       {300, 50}},
+      {"the namespace",
+       Subset("<!ATTLIST svg xmlns CDATA \"http://www.w3.org/2000/svg\">") +
+           "<svg " + kSized + "/>",
+       {100, 50}},
+      {"a prefix's declaration",
+       Svg(kSized, "<g><a:h/></g>", Subset("<!ATTLIST g xmlns:a CDATA \"u\">")),
+       {100, 50}},
+      {"an attribute that comes twice by its namespace",
+       Svg(kSized + " xmlns:a=\"u\" xmlns:b=\"u\"", "<g b:x=\"2\"/>",
+           Subset("<!ATTLIST g a:x CDATA \"1\">")),
+       {}},
+      {"a parameter entity for the default",
+       Svg("height=\"50\"", "",
+           Subset("<!ENTITY % d '\"66\"'><!ATTLIST svg width CDATA %d;>")),
+       {300, 50}},
+      {"a prefixed root",
+       "<!DOCTYPE svg:svg [<!ATTLIST svg:svg width CDATA \"222\">]>"
+       "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" height=\"50\"/>",
+       {222, 50}},
+  });
+}
+
+TEST(SvgSize, NamesOfXml10FifthEdition) {
+  ExpectSizes({
+      {"a combining mark first", Svg(kSized, "<\xCC\x81g/>"), {}},
+      {"U+00D7", Svg(kSized, "<g\xC3\x97/>"), {}},
+      {"an ideographic space", Svg(kSized, "<g\xE3\x80\x80/>"), {}},
+      {"U+0096", Svg(kSized, "<g\xC2\x96/>"), {}},
+      {"U+037E", Svg(kSized, "<g\xCD\xBE/>"), {}},
+      {"U+F0000", Svg(kSized, "<\xF3\xB0\x80\x80/>"), {}},
+      {"a middle dot first", Svg(kSized, "<\xC2\xB7g/>"), {}},
+      {"a digit first", Svg(kSized + " 1a=\"x\""), {}},
+      {"e acute", Svg(kSized, "<g\xC3\xA9/>"), {100, 50}},
+      {"a middle dot after", Svg(kSized, "<g\xC2\xB7/>"), {100, 50}},
+      {"U+2070 first", Svg(kSized, "<\xE2\x81\xB0/>"), {100, 50}},
+      {"a CJK ideograph", Svg(kSized, "<\xE6\xBC\xA2/>"), {100, 50}},
+      {"U+FFFD", Svg(kSized, "<\xEF\xBF\xBD/>"), {100, 50}},
+      {"U+10000", Svg(kSized, "<\xF0\x90\x80\x80/>"), {100, 50}},
+  });
+}
+
+TEST(SvgSize, NamespacesInXml) {
+  ExpectSizes({
+      {"xml bound to another name",
+       Svg(kSized + " xmlns:xml=\"http://x\""),
+       {}},
+      {"xml bound to its own",
+       Svg(kSized + " xmlns:xml=\"http://www.w3.org/XML/1998/namespace\""),
+       {100, 50}},
+      {"xmlns declared", Svg(kSized + " xmlns:xmlns=\"http://x\""), {}},
+      {"the XML namespace as the default",
+       Svg(kSized, "<g xmlns=\"http://www.w3.org/XML/1998/namespace\"/>"),
+       {}},
+      {"the declarations' namespace as the default",
+       Svg(kSized, "<g xmlns=\"http://www.w3.org/2000/xmlns/\"/>"),
+       {}},
+      {"another prefix for the XML namespace",
+       Svg(kSized + " xmlns:a=\"http://www.w3.org/XML/1998/namespace\""),
+       {100, 50}},
+      {"two colons in an element",
+       Svg(kSized + " xmlns:a=\"u\"", "<a:b:c/>"),
+       {}},
+      {"two colons in an attribute",
+       Svg(kSized + " xmlns:a=\"u\" a:b:c=\"1\""),
+       {}},
+      {"an empty local part", Svg(kSized + " xmlns:a=\"u\"", "<a:/>"), {}},
+      {"an empty local attribute", Svg(kSized + " xmlns:a=\"u\" a:=\"1\""), {}},
+      {"an empty prefix", Svg(kSized + " :a=\"1\""), {}},
+      {"an element of an empty prefix", Svg(kSized, "<:g/>"), {}},
+      {"xmlns:=\"\"", Svg(kSized + " xmlns:=\"\""), {}},
+      {"xmlns:=\"u\"", Svg(kSized + " xmlns:=\"u\""), {}},
+      {"a prefix declared twice",
+       Svg(kSized + " xmlns:a=\"u\" xmlns:a=\"v\""),
+       {100, 50}},
+      {"the default twice: the first counts",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns=\"http://x\" " +
+           kSized + "/>",
+       {100, 50}},
+      {"so not the second",
+       "<svg xmlns=\"http://x\" xmlns=\"http://www.w3.org/2000/svg\" " +
+           kSized + "/>",
+       {}},
+      {"a prefix twice: the first counts",
+       "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" xmlns:s=\"http://x\" " +
+           kSized + "/>",
+       {100, 50}},
+      {"xml:foo", Svg(kSized + " xml:foo=\"en\""), {100, 50}},
+  });
+}
+
+TEST(SvgSize, DocumentTypeDeclaration) {
+  ExpectSizes({
+      {"junk after the name", Svg(kSized, "", "<!DOCTYPE s|g>"), {}},
+      {"SYSTEM without a literal",
+       Svg(kSized, "", "<!DOCTYPE svg SYSTEM>"),
+       {}},
+      {"PUBLIC with one literal",
+       Svg(kSized, "", "<!DOCTYPE svg PUBLIC \"x\">"),
+       {}},
+      {"a public literal of other characters",
+       Svg(kSized, "", "<!DOCTYPE svg PUBLIC \"x{\" \"y\">"),
+       {}},
+      {"an unknown word", Svg(kSized, "", "<!DOCTYPE svg FOO>"), {}},
+      {"junk after the subset", Svg(kSized, "", "<!DOCTYPE svg [] x>"), {}},
+      {"SYSTEM without a blank before the literal",
+       Svg(kSized, "", "<!DOCTYPE svg SYSTEM\"x\">"),
+       {100, 50}},
+      {"another name than the root's",
+       Svg(kSized, "", "<!DOCTYPE foo>"),
+       {100, 50}},
+      {"a document type inside", Svg(kSized, "<!DOCTYPE svg>"), {}},
+      {"an unknown declaration", Svg(kSized, "", Subset("<!FOO bar>")), {}},
+      {"text", Svg(kSized, "", Subset("junk")), {}},
+      {"element, attribute-list and notation declarations",
+       Svg(kSized, "",
+           Subset("<!ELEMENT svg ANY><!ELEMENT g WHATEVER><!ATTLIST svg w "
+                  "FOO \"1\"><!NOTATION n SYSTEM \"x\"><!-- c --><?pi x?>")),
+       {100, 50}},
+      {"an entity without the blank after its name",
+       Svg(kSized, "", Subset("<!ENTITY w!\"7\">")),
+       {}},
+      {"or before its literal",
+       Svg(kSized, "", Subset("<!ENTITY w\"7\">")),
+       {}},
+      {"junk after an entity's literal",
+       Svg(kSized, "", Subset("<!ENTITY w \"7\" x>")),
+       {100, 50}},
+      {"% alone in a literal",
+       Svg(kSized, "", Subset("<!ENTITY w \"a%b\">")),
+       {}},
+      {"a parameter entity in a literal",
+       Svg("width=\"&w;\" height=\"50\"", "",
+           Subset("<!ENTITY % p \"66\"><!ENTITY w \"%p;\">")),
+       {66, 50}},
+      {"an undeclared one there",
+       Svg(kSized, "", Subset("<!ENTITY w \"%p;\">")),
+       {}},
+      {"a parameter entity between declarations",
+       Svg("height=\"50\"", "",
+           Subset("<!ENTITY % p \"<!ATTLIST svg width CDATA '99'>\">%p;")),
+       {99, 50}},
+      {"through another",
+       Svg("width=\"&w;\" height=\"50\"", "",
+           Subset("<!ENTITY % a \"<!ENTITY w '5'>\"><!ENTITY % b \"%a;\">%b;")),
+       {5, 50}},
+      {"in a declaration",
+       Svg(kSized, "",
+           Subset("<!ENTITY % p \"CDATA\"><!ATTLIST svg id %p; #IMPLIED>")),
+       {100, 50}},
+      {"of text", Svg(kSized, "", Subset("<!ENTITY % p \"junk\"> %p;")), {}},
+      {"in a loop",
+       Svg(kSized, "", Subset("<!ENTITY % a \"%b;\"><!ENTITY % b \"%a;\">%a;")),
+       {}},
+      {"a processing instruction without a blank after its target",
+       Svg(kSized, "", "<?ab&c?>"),
+       {}},
+      {"one without a body", Svg(kSized, "", "<?ab?>"), {100, 50}},
+      {"xml in any case as its target", Svg(kSized, "", "<?XmL x?>"), {}},
+  });
+}
+
+TEST(SvgSize, Xml11ReferencesToControlCharacters) {
+  const std::string v11 = "<?xml version=\"1.1\"?>",
+                    v10 = "<?xml version=\"1.0\"?>";
+  ExpectSizes({
+      {"in 1.1", Svg(kSized, "<desc>&#x1;</desc>", v11), {100, 50}},
+      {"in an attribute", Svg(kSized + " id=\"&#x1;\"", "", v11), {100, 50}},
+      {"in 1.0", Svg(kSized, "<desc>&#x1;</desc>", v10), {}},
+      {"NUL in 1.1", Svg(kSized, "<desc>&#0;</desc>", v11), {}},
+      {"written as it is", Svg(kSized, "<desc>\x01</desc>", v11), {}},
+      {"from an entity's text in content",
+       Svg(kSized, "<desc>&e;</desc>", v11 + Subset("<!ENTITY e \"&#1;\">")),
+       {}},
+      {"U+0085 as it is", Svg(kSized, "<desc>\xC2\x85</desc>", v11), {100, 50}},
+      {"version 1.2", Svg(kSized, "", "<?xml version=\"1.2\"?>"), {100, 50}},
+  });
+}
+
+TEST(SvgSize, BoundedWhateverTheNames) {
+  // Attributes on one element: 65,536, namespace declarations not counted.
+  auto attributes = [](int n, const std::string& prefix) {
+    std::string s = "<svg " + kNs;
+    for (int i = 0; i < n; ++i)
+      s += " " + prefix + std::to_string(i) + "=\"u\"";
+    return s + "/>";
+  };
+  ExpectSizes({
+      {"65,536 attributes", attributes(65536, "a"), {300, 150}},
+      {"65,537", attributes(65537, "a"), {}},
+      {"60,000 prefixes declared", attributes(60000, "xmlns:a"), {300, 150}},
+      {"defaults for 20,000 elements",
+       [] {
+         std::string subset, content;
+         for (int i = 0; i < 20000; ++i) {
+           std::string name = std::to_string(i);
+           subset +=
+               "<!ATTLIST g" + name + " width CDATA \"1\" xmlns CDATA \"u\">";
+           content += "<g" + name + "/>";
+         }
+         return Svg("", content, Subset(subset));
+       }(),
+       {300, 150}},
+      {"an entity of elements used 20,000 times",
+       Svg(kSized, Repeat("&e;", 20000),
+           Subset("<!ENTITY e \"" + Repeat("<g/>", 250) + "\">")),
+       {100, 50}},
+      {"an entity of text used 20,000 times",
+       Svg(kSized, "<desc>" + Repeat("&e;", 20000) + "</desc>",
+           Subset("<!ENTITY e \"" + std::string(1000, 'x') + "\">")),
+       {100, 50}},
+      {"30 MB of attribute text",
+       Svg(kSized + " a=\"" + Repeat("&e;", 1000) + "\" b=\"" +
+               Repeat("&e;", 1000) + "\" c=\"" + Repeat("&e;", 1000) + "\"",
+           "", Subset("<!ENTITY e \"" + std::string(10000, 'x') + "\">")),
+       {100, 50}},
+      {"billion laughs in an attribute",
+       Svg(kSized + " id=\"&l9;\"", "", Laughs(9, 10)),
+       {100, 50}},
+      {"a parameter entity of 100 kB read 100 times",
+       Svg(kSized, "",
+           Subset("<!ENTITY % p \"<!--" + std::string(100000, 'x') + "-->\">" +
+                  Repeat("%p;", 100))),
+       {100, 50}},
+      {"an entity of prefixed elements used 3,000 times",
+       Svg(kSized + " xmlns:a=\"u\"", Repeat("&e;", 3000),
+           Subset("<!ENTITY e \"" + Repeat("<a:g/>", 1000) + "\">")),
+       {100, 50}},
+      {"used where its prefix has another namespace",
+       Svg(kSized, "<g xmlns:a=\"u\">&e;</g><g xmlns:a=\"v\">&e;</g>",
+           Subset("<!ENTITY e \"<a:g/>\">")),
+       {100, 50}},
+      {"used where its prefix has none",
+       Svg(kSized, "<g xmlns:a=\"u\">&e;</g>&e;",
+           Subset("<!ENTITY e \"<a:g/>\">")),
+       {}},
+      {"used where two prefixes have one namespace",
+       Svg(kSized,
+           "<g xmlns:a=\"u\" xmlns:b=\"v\">&e;</g>"
+           "<g xmlns:a=\"u\" xmlns:b=\"u\">&e;</g>",
+           Subset("<!ENTITY e \"<g a:x='1' b:x='2'/>\">")),
+       {}},
+      {"an entity of elements opened and closed by two",
+       Svg(kSized, Repeat("&o;&c;", 100000),
+           Subset("<!ENTITY o \"<g>\"><!ENTITY c \"</g>\">")),
+       {100, 50}},
+  });
+}
+
+TEST(SvgSize, MoreOfWhatChromiumShows) {
+  std::string u16_root = "<svg " + kNs + " " + kSized;
+  ExpectSizes({
+      {"a parameter entity that declares the width",
+       Svg("width=\"&w;\" height=\"50\"", "",
+           Subset("<!ENTITY % p \"<!ENTITY w '123'>\"> %p;")),
+       {123, 50}},
+      {"an undeclared parameter entity", Svg(kSized, "", Subset("%p;")), {}},
+      {"billion laughs in content",
+       Svg(kSized, "<desc>&l9;</desc>", Laughs(9, 10)),
+       {}},
+      {"a viewBox of 50 digits",
+       Svg("width=\"78\" viewBox=\"0 0 " + std::string(50, '1') + " " +
+           std::string(50, '2') + "\""),
+       {78, 150}},
+      {"a viewBox beyond single precision",
+       Svg("width=\"78\" viewBox=\"0 0 1e38 3.5e38\""),
+       {78, 150}},
+      {"one within it",
+       Svg("width=\"78\" viewBox=\"0 0 1e30 2e30\""),
+       {78, 156}},
+      // A side beyond the layout's range is held at its end before the
+      // other is made from it.
+      {"a width held, then the height from it",
+       Svg("width=\"1e9\" viewBox=\"0 0 1e7 1\""),
+       {33554428, 3}},
+      {"a height held, then the width",
+       Svg("height=\"1e9\" viewBox=\"0 0 1 1e7\""),
+       {3, 33554428}},
+      {"a width beyond single precision held",
+       Svg("width=\"1e39\" viewBox=\"0 0 1 1\""),
+       {33554428, 33554428}},
+      {"so the height made from it may be none",
+       Svg("width=\"1e39\" viewBox=\"0 0 3e38 1\""),
+       {}},
+      {"two UTF-8 byte-order marks",
+       "\xEF\xBB\xBF\xEF\xBB\xBF" + Svg(kSized),
+       {100, 50}},
+      {"three", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" + Svg(kSized), {}},
+      {"U+FEFF after a UTF-16 mark",
+       "\xFF\xFE\xFF\xFE" + Utf16(Svg(kSized)).substr(2),
+       {100, 50}},
+      {"and another",
+       "\xFF\xFE\xFF\xFE\xFF\xFE" + Utf16(Svg(kSized)).substr(2),
+       {}},
+      {"a lone UTF-16 surrogate in an attribute",
+       Utf16(u16_root + " id=\"") + std::string("\x00\xD8", 2) +
+           Utf16("\"/>").substr(2),
+       {100, 50}},
+      {"a lone low one",
+       Utf16(u16_root + " id=\"") + std::string("\x00\xDC", 2) +
+           Utf16("\"/>").substr(2),
+       {100, 50}},
+      {"one in a comment",
+       Utf16(u16_root + "><!--") + std::string("\x00\xD8", 2) +
+           Utf16("--></svg>").substr(2),
+       {100, 50}},
+      {"one in text",
+       Utf16(u16_root + "><desc>") + std::string("\x00\xD8", 2) +
+           Utf16("</desc></svg>").substr(2),
+       {100, 50}},
+      {"one in a name",
+       Utf16(u16_root + "><g") + std::string("\x00\xD8", 2) +
+           Utf16("/></svg>").substr(2),
+       {100, 50}},
+      {"one before the root",
+       Utf16("") + std::string("\x00\xD8", 2) + Utf16(Svg(kSized)).substr(2),
+       {}},
+      {"a high one cut by the end",
+       Utf16(Svg(kSized)) + std::string("\x00\xD8", 2),
+       {100, 50}},
+      {"an odd byte at the end", Utf16(Svg(kSized)) + " ", {100, 50}},
+      {"a UTF-8 character cut at the end", Svg(kSized) + "\xE3\x81", {100, 50}},
+      {"in an open comment there", Svg(kSized) + "<!--\xE3\x81", {}},
+      {"a byte that is no UTF-8 after the root",
+       Svg(kSized) + "\xFF",
+       {100, 50}},
+      {"after a comment there", Svg(kSized) + "<!-- -->\x80", {100, 50}},
+      {"in a comment there", Svg(kSized) + "<!--\xFF-->", {}},
+      {"in an attribute", Svg(kSized + " id=\"\xFF\""), {}},
+      {"a name byte above 0x7F: U+0096", Svg(kSized, "<g\xC2\x96/>"), {}},
+      {"junk after the document type's name",
+       Svg(kSized, "", "<!DOCTYPE s|g>"),
+       {}},
+      {"an entity without its blank and literal",
+       Svg(kSized, "", Subset("<!ENTITY w!\"7\">")),
+       {}},
+      {"a processing instruction without a blank",
+       Svg(kSized, "", "<?ab&c?>"),
+       {}},
+      {"xmlns:=\"\"", Svg(kSized + " xmlns:=\"\""), {}},
+  });
+}
+
 TEST(SvgSize, ReadAsFarAsTheBudget) {
   // A document longer than 1 MiB is judged by what was read of it.
   std::string filler(2 << 20, 'x');
@@ -280,6 +782,14 @@ TEST(SvgSize, ReadAsFarAsTheBudget) {
   EXPECT_LE(file.reads(), 256);
   // A root beyond it is not found.
   EXPECT_EQ(SvgSize("<!--" + filler + "-->" + Svg(kSized)), ImageSize{});
+  // A fault within what is read counts (Chromium 156 shows none of these).
+  for (const std::string& fault :
+       {std::string("<desc>a & b</desc>"), std::string("<!-- a -- b -->"),
+        std::string("<desc>&#0;</desc>"), std::string("<g\xC3\x97/>")}) {
+    EXPECT_EQ(SvgSize(Svg(kSized, fault + "<desc>" + filler + "</desc>")),
+              ImageSize{})
+        << fault;
+  }
 }
 
 TEST(SvgSize, OnlyANameEndingInSvgIsReadAsSvg) {

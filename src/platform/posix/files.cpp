@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -18,9 +21,58 @@ namespace {
 
 using posix::Fd;
 
+// How long a file waits, in all, for a descriptor another thread gives back.
+constexpr std::chrono::seconds kDescriptorWait{10};
+
+// The run's own open files, so that a thread that the system refuses a
+// descriptor (all the process may have are open) can wait for another
+// thread to give one back, instead of taking the file for unreadable.
+class OpenFiles {
+ public:
+  void Opened() {
+    std::lock_guard<std::mutex> lock(guard_);
+    ++open_;
+  }
+  void Closed() {
+    {
+      std::lock_guard<std::mutex> lock(guard_);
+      --open_;
+      ++closes_;
+    }
+    closed_.notify_all();
+  }
+  std::uint64_t Closes() {
+    std::lock_guard<std::mutex> lock(guard_);
+    return closes_;
+  }
+  // Waits until a file is closed after the `closes`-th close, until
+  // `deadline`; false when none of the run's files is open (the shortage is
+  // not the run's), or none was closed in time.
+  bool WaitForClose(std::uint64_t closes,
+                    std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(guard_);
+    return closed_.wait_until(lock, deadline, [&] {
+      return closes_ != closes || open_ == 0;
+    }) && closes_ != closes;
+  }
+
+ private:
+  std::mutex guard_;
+  std::condition_variable closed_;
+  std::size_t open_ = 0;
+  std::uint64_t closes_ = 0;
+};
+
 class PosixReadableFile final : public ReadableFile {
  public:
-  explicit PosixReadableFile(Fd fd) : fd_(std::move(fd)) {}
+  PosixReadableFile(Fd fd, OpenFiles& open_files)
+      : fd_(std::move(fd)), open_files_(open_files) {
+    open_files_.Opened();
+  }
+  ~PosixReadableFile() override {
+    fd_.Close();
+    open_files_.Closed();
+  }
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer,
                      std::size_t n) override {
@@ -36,6 +88,7 @@ class PosixReadableFile final : public ReadableFile {
 
  private:
   Fd fd_;
+  OpenFiles& open_files_;
 };
 
 // The working folder as the user reached it: $PWD, which the shell keeps
@@ -81,10 +134,19 @@ class PosixFiles final : public Files {
     // have taken its place since, O_NONBLOCK keeps a FIFO from making the
     // open or a read wait, and reads from a FIFO or a folder fail; so no
     // second stat is paid for on every picture.
-    base::Result<Fd> fd = posix::Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!fd) return fd.status();
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<PosixReadableFile>(std::move(*fd)));
+    const auto deadline = std::chrono::steady_clock::now() + kDescriptorWait;
+    for (;;) {
+      const std::uint64_t closes = open_files_.Closes();
+      base::Result<Fd> fd = posix::Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+      if (fd)
+        return std::unique_ptr<ReadableFile>(
+            std::make_unique<PosixReadableFile>(std::move(*fd), open_files_));
+      const int error = fd.status().error();
+      if (error != EMFILE && error != ENFILE) return fd.status();
+      // No descriptor to be had says nothing of the file.
+      if (!open_files_.WaitForClose(closes, deadline))
+        return base::Status::Failed(error, /*out_of_memory=*/true);
+    }
   }
 
   base::Result<std::string> FullPath(const std::string& path) const override {
@@ -100,6 +162,7 @@ class PosixFiles final : public Files {
   std::string_view PathSeparators() const override { return "/"; }
 
  private:
+  mutable OpenFiles open_files_;
   mutable std::once_flag working_folder_once_;
   mutable std::optional<base::Result<std::string>> working_folder_;
 };

@@ -1,6 +1,10 @@
 // The system calls of the POSIX layer, wrapped once (POSIX).
 #include "platform/posix/syscall.h"
 
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 namespace tagclip::platform::posix {
 namespace {
 
@@ -10,15 +14,63 @@ int RealOpen(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
+int RealFcntl(int fd, int command, int argument) {
+  return ::fcntl(fd, command, argument);
+}
+
+int RealCloseRange(unsigned first, unsigned last, int flags) {
+  return ::close_range(first, last, flags);
+}
+
+[[noreturn]] void RealExitChild(int status) { ::_exit(status); }
+
+int RealDeathSignal(int signal) {
+  return ::prctl(PR_SET_PDEATHSIG, static_cast<unsigned long>(signal));
+}
+
+// glibc has no wrapper before 2.36.
+int RealPidfdOpen(pid_t pid, unsigned flags) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags));
+}
+
 const Syscalls table = {
-    {"open", RealOpen, -1},       {"read", ::read, -1},
-    {"pread", ::pread, -1},       {"write", ::write, -1},
-    {"fsync", ::fsync, -1},       {"rename", ::rename, -1},
-    {"fchmod", ::fchmod, -1},     {"fchown", ::fchown, -1},
-    {"mkdir", ::mkdir, -1},       {"unlink", ::unlink, -1},
-    {"close", ::close, -1},       {"stat", ::stat, -1},
-    {"lstat", ::lstat, -1},       {"fstat", ::fstat, -1},
-    {"readlink", ::readlink, -1}, {"getcwd", ::getcwd, 0},
+    {"open", RealOpen, -1},
+    {"read", ::read, -1},
+    {"pread", ::pread, -1},
+    {"write", ::write, -1},
+    {"fsync", ::fsync, -1},
+    {"rename", ::rename, -1},
+    {"fchmod", ::fchmod, -1},
+    {"fchown", ::fchown, -1},
+    {"mkdir", ::mkdir, -1},
+    {"unlink", ::unlink, -1},
+    {"close", ::close, -1},
+    {"stat", ::stat, -1},
+    {"lstat", ::lstat, -1},
+    {"fstat", ::fstat, -1},
+    {"readlink", ::readlink, -1},
+    {"getcwd", ::getcwd, 0},
+    {"fcntl", RealFcntl, -1},
+    {"pipe2", ::pipe2, -1},
+    {"memfd_create", ::memfd_create, -1},
+    {"lseek", ::lseek, -1},
+    {"dup2", ::dup2, -1},
+    {"close_range", RealCloseRange, -1},
+    {"access", ::access, -1},
+    {"fork", ::fork, -1},
+    {"execve", ::execve, -1},
+    {"exit_child", RealExitChild, 0},
+    {"prctl_death_signal", RealDeathSignal, -1},
+    {"setpgid", ::setpgid, -1},
+    {"getpid", ::getpid, -1},
+    {"getppid", ::getppid, -1},
+    {"signal", ::signal, -1},
+    {"pidfd_open", RealPidfdOpen, -1},
+    {"waitid", ::waitid, -1},
+    {"poll", ::poll, -1},
+    {"kill", ::kill, -1},
+    {"sched_getaffinity", ::sched_getaffinity, -1},
+    {"pthread_create", ::pthread_create, base::ReturnsError{}},
 };
 
 }  // namespace

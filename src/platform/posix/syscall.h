@@ -4,8 +4,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +53,34 @@ struct Syscalls {
   Syscall<int (*)(int fd, struct stat* st)> fstat;
   Syscall<ssize_t (*)(const char* path, char* target, size_t n)> readlink;
   Syscall<char* (*)(char* buffer, size_t n)> getcwd;
+  // Descriptors and anonymous files (the standard descriptors, the
+  // clipboard text and a tool's error output).
+  Syscall<int (*)(int fd, int command, int argument)> fcntl;
+  Syscall<int (*)(int fds[2], int flags)> pipe2;
+  Syscall<int (*)(const char* name, unsigned flags)> memfd_create;
+  Syscall<off_t (*)(int fd, off_t offset, int whence)> lseek;
+  Syscall<int (*)(int from, int to)> dup2;
+  Syscall<int (*)(unsigned first, unsigned last, int flags)> close_range;
+  // Starting, waiting for and stopping the clipboard tools.
+  Syscall<int (*)(const char* path, int mode)> access;
+  Syscall<pid_t (*)()> fork;
+  Syscall<int (*)(const char* path, char* const argv[], char* const envp[])>
+      execve;
+  Syscall<void (*)(int status)> exit_child;         // _exit
+  Syscall<int (*)(int signal)> prctl_death_signal;  // prctl(PR_SET_PDEATHSIG)
+  Syscall<int (*)(pid_t pid, pid_t group)> setpgid;
+  Syscall<pid_t (*)()> getpid;
+  Syscall<pid_t (*)()> getppid;
+  Syscall<sighandler_t (*)(int signal, sighandler_t handler)> signal;
+  Syscall<int (*)(pid_t pid, unsigned flags)> pidfd_open;
+  Syscall<int (*)(idtype_t type, id_t id, siginfo_t* info, int options)> waitid;
+  Syscall<int (*)(pollfd* fds, nfds_t n, int timeout_ms)> poll;
+  Syscall<int (*)(pid_t pid, int signal)> kill;
+  // The threads of the file work.
+  Syscall<int (*)(pid_t pid, size_t size, cpu_set_t* set)> sched_getaffinity;
+  Syscall<int (*)(pthread_t* thread, const pthread_attr_t* attr,
+                  void* (*start)(void*), void* argument)>
+      pthread_create;
 };
 
 // The table.

@@ -2,49 +2,118 @@
 #include "platform/workers.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
-#include <thread>
-#include <vector>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "platform/posix/syscall.h"
 
 namespace tagclip::platform {
 namespace {
 
-// Twice as many threads as processors, since file work waits on the kernel
-// as much as it runs (measured: on two processors two threads gain nothing
-// and four halve the time); past eight they only add start-up. One
-// processor gains nothing from threads.
+// Twice as many threads as processors the process may run on (its affinity
+// mask, which taskset and the CPU sets of containers narrow), since file work
+// waits on the kernel as much as it runs (measured: on two processors two
+// threads gain nothing and four halve the time); past eight they only add
+// start-up. One processor gains nothing from threads.
 constexpr unsigned kMaxThreads = 8;
 
-void* RunWork(void* work) {
-  (*static_cast<const std::function<void()>*>(work))();
+// What the threads of one Run share. Each thread holds it too: a thread that
+// the system gets going only after the caller's work is done (on a busy
+// machine) finds it closed and takes no part, so the caller waits for the
+// threads that work, never for one still to be scheduled.
+struct Shared {
+  Shared(const std::function<void()>& work, unsigned threads)
+      : work(work), to_start(threads - 1) {}
+  ~Shared() {
+    if (attr_made) pthread_attr_destroy(&attr);
+  }
+  const std::function<void()>& work;  // valid until closed
+  pthread_attr_t attr;
+  bool attr_made = false;
+  std::mutex guard;
+  std::condition_variable left;
+  bool closed = false;
+  unsigned working = 0;
+  unsigned to_start;
+};
+
+void* RunWork(void* held);
+
+// Starts one more thread, unless all are started or the work is done;
+// whether it did.
+bool StartNext(const std::shared_ptr<Shared>& shared) {
+  {
+    std::lock_guard<std::mutex> lock(shared->guard);
+    if (shared->closed || shared->to_start == 0) return false;
+    --shared->to_start;
+  }
+  auto held = std::make_unique<std::shared_ptr<Shared>>(shared);
+  pthread_t thread;
+  if (posix::System().pthread_create(&thread, &shared->attr, RunWork,
+                                     held.get()) == 0) {
+    held.release();  // the thread's now
+    return true;
+  }
+  // Refused: the threads that run do without the others.
+  std::lock_guard<std::mutex> lock(shared->guard);
+  shared->to_start = 0;
+  return false;
+}
+
+// The new threads start the others before they work, so that the caller
+// starts only one and begins its own share at once, and a run whose work is
+// soon done starts no more than it needs.
+void* RunWork(void* held) {
+  const std::unique_ptr<std::shared_ptr<Shared>> owned(
+      static_cast<std::shared_ptr<Shared>*>(held));
+  Shared& shared = **owned;
+  {
+    std::lock_guard<std::mutex> lock(shared.guard);
+    if (shared.closed) return nullptr;
+    ++shared.working;
+  }
+  while (StartNext(*owned)) {
+  }
+  shared.work();
+  std::lock_guard<std::mutex> lock(shared.guard);
+  --shared.working;
+  shared.left.notify_all();
   return nullptr;
 }
 
 class PosixWorkers final : public Workers {
  public:
   unsigned Count() const override {
-    unsigned processors = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    // A mask the system does not tell (more processors than the set holds)
+    // leaves the most threads.
+    const unsigned processors =
+        posix::System().sched_getaffinity(0, sizeof allowed, &allowed) == 0
+            ? static_cast<unsigned>(CPU_COUNT(&allowed))
+            : kMaxThreads;
     return processors <= 1 ? 1 : std::min(2 * processors, kMaxThreads);
   }
 
   void Run(unsigned threads, const std::function<void()>& work) override {
-    std::vector<pthread_t> started;
-    started.reserve(threads > 1 ? threads - 1 : 0);
-    pthread_attr_t attr;
-    bool small_stack = pthread_attr_init(&attr) == 0;
-    // The work needs little stack: a small one keeps the memory low.
-    if (small_stack) pthread_attr_setstacksize(&attr, 256 * 1024);
-    for (unsigned i = 1; i < threads; ++i) {
-      pthread_t thread;
-      if (pthread_create(&thread, small_stack ? &attr : nullptr, RunWork,
-                         const_cast<std::function<void()>*>(&work)) != 0)
-        break;
-      started.push_back(thread);
+    auto shared = std::make_shared<Shared>(work, std::max(threads, 1u));
+    shared->attr_made = pthread_attr_init(&shared->attr) == 0;
+    if (!shared->attr_made) {
+      work();
+      return;
     }
-    if (small_stack) pthread_attr_destroy(&attr);
+    // The work needs little stack: a small one keeps the memory low.
+    pthread_attr_setstacksize(&shared->attr, 256 * 1024);
+    pthread_attr_setdetachstate(&shared->attr, PTHREAD_CREATE_DETACHED);
+    StartNext(shared);
     work();
-    for (pthread_t thread : started) pthread_join(thread, nullptr);
+    std::unique_lock<std::mutex> lock(shared->guard);
+    shared->closed = true;
+    shared->left.wait(lock, [&] { return shared->working == 0; });
   }
 };
 

@@ -65,6 +65,7 @@ const Syscalls table = {
     {"GetConsoleMode", ::GetConsoleMode, FALSE},
     {"WriteConsoleW", ::WriteConsoleW, FALSE},
     {"MessageBoxW", ::MessageBoxW, 0},
+    {"GetProcessAffinityMask", ::GetProcessAffinityMask, FALSE},
 };
 
 }  // namespace

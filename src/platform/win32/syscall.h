@@ -86,6 +86,8 @@ struct Syscalls {
   Syscall<decltype(&::GetConsoleMode)> GetConsoleMode;
   Syscall<decltype(&::WriteConsoleW)> WriteConsoleW;
   Syscall<decltype(&::MessageBoxW)> MessageBoxW;
+  // The processors the file work may use.
+  Syscall<decltype(&::GetProcessAffinityMask)> GetProcessAffinityMask;
 };
 
 // The table.

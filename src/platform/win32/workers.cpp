@@ -11,6 +11,8 @@
 namespace tagclip::platform {
 namespace {
 
+using win32::System;
+
 // Two threads at most: under Wine every file call is a round trip to its one
 // server process, and a third thread only queues there.
 constexpr unsigned kMaxThreads = 2;
@@ -23,9 +25,15 @@ DWORD WINAPI RunWork(void* work) {
 class Win32Workers final : public Workers {
  public:
   unsigned Count() const override {
-    SYSTEM_INFO info;
-    win32::System().GetSystemInfo(&info);
-    return std::clamp<unsigned>(info.dwNumberOfProcessors, 1, kMaxThreads);
+    // The processors the process may run on (start /affinity narrows them);
+    // a mask the system does not tell leaves the most threads.
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (!win32::System().GetProcessAffinityMask(::GetCurrentProcess(),
+                                                &process_mask, &system_mask))
+      return kMaxThreads;
+    unsigned processors = 0;
+    for (; process_mask != 0; process_mask &= process_mask - 1) ++processors;
+    return std::clamp<unsigned>(processors, 1, kMaxThreads);
   }
 
   void Run(unsigned threads, const std::function<void()>& work) override {
