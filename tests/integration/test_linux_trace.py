@@ -132,7 +132,10 @@ class LinuxTraceTest(LinuxProgramTestCase):
         ]
         self.config.mkdir(mode=0o777)
         lines = self.run_tagclip(*[path for path, _ in cases], user="nobody")
-        self.assertEqual(lines[1:-1], [
+        # The settings line first, the clipboard's own lines last.
+        files = [line for line in lines[1:]
+                 if not line.startswith("tagclip: clipboard: ")]
+        self.assertEqual(files, [
             f'tagclip: "{path}": {what}' for path, whats in cases
             for what in whats])
 

@@ -29,9 +29,20 @@ constexpr std::chrono::seconds kDescriptorWait{10};
 // thread to give one back, instead of taking the file for unreadable.
 class OpenFiles {
  public:
-  void Opened() {
+  // Counted before the open is asked for, so that a thread refused a
+  // descriptor never finds none of the run's files open while another
+  // thread is just being given one.
+  void Opening() {
     std::lock_guard<std::mutex> lock(guard_);
     ++open_;
+  }
+  // The open counted was refused: no descriptor to give back.
+  void Refused() {
+    {
+      std::lock_guard<std::mutex> lock(guard_);
+      --open_;
+    }
+    closed_.notify_all();
   }
   void Closed() {
     {
@@ -65,10 +76,9 @@ class OpenFiles {
 
 class PosixReadableFile final : public ReadableFile {
  public:
+  // `open_files` has counted the file already (Opening).
   PosixReadableFile(Fd fd, OpenFiles& open_files)
-      : fd_(std::move(fd)), open_files_(open_files) {
-    open_files_.Opened();
-  }
+      : fd_(std::move(fd)), open_files_(open_files) {}
   ~PosixReadableFile() override {
     fd_.Close();
     open_files_.Closed();
@@ -137,10 +147,19 @@ class PosixFiles final : public Files {
     const auto deadline = std::chrono::steady_clock::now() + kDescriptorWait;
     for (;;) {
       const std::uint64_t closes = open_files_.Closes();
+      open_files_.Opening();
       base::Result<Fd> fd = posix::Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-      if (fd)
-        return std::unique_ptr<ReadableFile>(
-            std::make_unique<PosixReadableFile>(std::move(*fd), open_files_));
+      if (fd) {
+        try {
+          return std::unique_ptr<ReadableFile>(
+              std::make_unique<PosixReadableFile>(std::move(*fd), open_files_));
+        } catch (...) {
+          fd->Close();
+          open_files_.Closed();
+          throw;
+        }
+      }
+      open_files_.Refused();
       const int error = fd.status().error();
       if (error != EMFILE && error != ENFILE) return fd.status();
       // No descriptor to be had says nothing of the file.

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/posix/syscall.h"
 
@@ -44,17 +45,23 @@ struct Shared {
 void* RunWork(void* held);
 
 // Starts one more thread, unless all are started or the work is done;
-// whether it did.
-bool StartNext(const std::shared_ptr<Shared>& shared) {
+// whether it did. Never throws: it runs on the new threads too, where an
+// exception would end the program.
+bool StartNext(const std::shared_ptr<Shared>& shared) noexcept {
   {
     std::lock_guard<std::mutex> lock(shared->guard);
     if (shared->closed || shared->to_start == 0) return false;
     --shared->to_start;
   }
-  auto held = std::make_unique<std::shared_ptr<Shared>>(shared);
+  std::unique_ptr<std::shared_ptr<Shared>> held;
+  try {
+    held = std::make_unique<std::shared_ptr<Shared>>(shared);
+  } catch (const std::bad_alloc&) {
+    // Short of memory: the threads that run do without the others.
+  }
   pthread_t thread;
-  if (posix::System().pthread_create(&thread, &shared->attr, RunWork,
-                                     held.get()) == 0) {
+  if (held && posix::System().pthread_create(&thread, &shared->attr, RunWork,
+                                             held.get()) == 0) {
     held.release();  // the thread's now
     return true;
   }
