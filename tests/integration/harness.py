@@ -62,6 +62,86 @@ class Xvfb:
         self.close()
 
 
+class NotificationDaemon:
+    """A private D-Bus session bus and a real notification daemon (dunst) on
+    `display`, for the life of the object; `received()` gives what it was
+    sent, as (app, summary, body, icon, urgency) in order."""
+
+    def __init__(self, display):
+        self.work = Path(tempfile.mkdtemp(prefix="tagclip-notify-"))
+        self.log = self.work / "received"
+        self.log.touch()
+        script = self.work / "record"
+        # dunst runs a rule's script for every notification it shows, with
+        # its app name, summary, body, icon and urgency as arguments.
+        script.write_text("#!/bin/sh\n"
+                          f"printf '%s\\0' \"$1\" \"$2\" \"$3\" \"$4\" "
+                          f"\"$5\" >> '{self.log}'\n")
+        script.chmod(0o755)
+        config = self.work / "dunstrc"
+        # Every notification shown, however many are on the screen and
+        # however alike.
+        config.write_text("[global]\n    font = Monospace 10\n"
+                          "    notification_limit = 0\n"
+                          "    stack_duplicates = false\n"
+                          f"[record]\n    appname = \"*\"\n"
+                          f"    script = {script}\n")
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        if not self.address:
+            self.bus.kill()
+            raise RuntimeError("the session bus did not start")
+        self.daemon = subprocess.Popen(
+            ["dunst", "-config", str(config)],
+            env=dict(os.environ, DISPLAY=display,
+                     DBUS_SESSION_BUS_ADDRESS=self.address),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while not self._serving():
+            if time.monotonic() > deadline or self.daemon.poll() is not None:
+                self.close()
+                raise RuntimeError("dunst did not take the notification "
+                                   "service")
+            time.sleep(0.05)
+
+    def _serving(self):
+        r = subprocess.run(
+            ["dbus-send", "--session", "--print-reply",
+             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner",
+             "string:org.freedesktop.Notifications"],
+            env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
+            capture_output=True, text=True, timeout=20)
+        return "boolean true" in r.stdout
+
+    def received(self):
+        fields = self.log.read_bytes().split(b"\0")[:-1]
+        return [tuple(f.decode() for f in fields[i:i + 5])
+                for i in range(0, len(fields) - len(fields) % 5, 5)]
+
+    def wait_for(self, count, timeout=30):
+        """What was received once it is `count` notifications (the script
+        runs a moment after the client has handed one over)."""
+        deadline = time.monotonic() + timeout
+        while len(self.received()) < count and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.received()
+
+    def close(self):
+        for proc in (self.daemon, self.bus):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.bus.stdout.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
 class _XImage(ctypes.Structure):
     # The leading fields of Xlib's XImage, as far as they are read here.
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),

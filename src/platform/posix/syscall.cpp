@@ -11,14 +11,26 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 }
 
 const Syscalls table = {
-    {"open", RealOpen, -1},       {"read", ::read, -1},
-    {"pread", ::pread, -1},       {"write", ::write, -1},
-    {"fsync", ::fsync, -1},       {"rename", ::rename, -1},
-    {"fchmod", ::fchmod, -1},     {"fchown", ::fchown, -1},
-    {"mkdir", ::mkdir, -1},       {"unlink", ::unlink, -1},
-    {"close", ::close, -1},       {"stat", ::stat, -1},
-    {"lstat", ::lstat, -1},       {"fstat", ::fstat, -1},
-    {"readlink", ::readlink, -1}, {"getcwd", ::getcwd, 0},
+    {"open", RealOpen, -1},
+    {"read", ::read, -1},
+    {"pread", ::pread, -1},
+    {"write", ::write, -1},
+    {"fsync", ::fsync, -1},
+    {"rename", ::rename, -1},
+    {"fchmod", ::fchmod, -1},
+    {"fchown", ::fchown, -1},
+    {"mkdir", ::mkdir, -1},
+    {"unlink", ::unlink, -1},
+    {"close", ::close, -1},
+    {"stat", ::stat, -1},
+    {"lstat", ::lstat, -1},
+    {"fstat", ::fstat, -1},
+    {"readlink", ::readlink, -1},
+    {"getcwd", ::getcwd, 0},
+    {"posix_spawnp", ::posix_spawnp, base::ReturnsError{}},
+    {"waitpid", ::waitpid, -1},
+    {"kill", ::kill, -1},
+    {"poll", ::poll, -1},
 };
 
 }  // namespace

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +52,15 @@ struct Syscalls {
   Syscall<int (*)(int fd, struct stat* st)> fstat;
   Syscall<ssize_t (*)(const char* path, char* target, size_t n)> readlink;
   Syscall<char* (*)(char* buffer, size_t n)> getcwd;
+  // Starting, waiting for and stopping the notification client.
+  Syscall<int (*)(pid_t* pid, const char* file,
+                  const posix_spawn_file_actions_t* actions,
+                  const posix_spawnattr_t* attributes, char* const argv[],
+                  char* const envp[])>
+      posix_spawnp;
+  Syscall<pid_t (*)(pid_t pid, int* status, int options)> waitpid;
+  Syscall<int (*)(pid_t pid, int signal)> kill;
+  Syscall<int (*)(pollfd* fds, nfds_t n, int timeout_ms)> poll;
 };
 
 // The table.

@@ -77,13 +77,14 @@ class Win32Console final : public Console {
 
   // A program dropped on has nowhere to print: what was written is shown in
   // a message box with the error icon, without the line breaks at its end.
-  void Flush() override {
-    if (!gui_) return;
-    while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
-    if (shown_.empty()) return;
-    win32::System().MessageBoxA(nullptr, shown_.c_str(), "tagclip",
-                                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-    shown_.clear();
+  void Flush() override { Show(MB_OK | MB_ICONERROR); }
+
+  bool Unattended() const override { return gui_; }
+
+  void FlushNote() override { Show(MB_OK | MB_ICONINFORMATION); }
+
+  bool FlushOfferingRetry() override {
+    return Show(MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
   }
 
   bool Tracing() const override { return tracing_; }
@@ -113,6 +114,18 @@ class Win32Console final : public Console {
   }
 
  private:
+  // Shows what was written in a message box of `style`, in the program
+  // without a console; the button pressed, 0 for no box.
+  int Show(UINT style) {
+    if (!gui_) return 0;
+    while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
+    if (shown_.empty()) return 0;
+    int pressed = win32::System().MessageBoxA(
+        nullptr, shown_.c_str(), "tagclip", style | MB_SETFOREGROUND);
+    shown_.clear();
+    return pressed;
+  }
+
   bool gui_;
   bool tracing_;
   std::string shown_;  // ANSI bytes, as written

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/syscall.h"
+
 namespace tagclip::platform {
 namespace {
 
@@ -47,6 +49,12 @@ class Win32Locale final : public Locale {
   // texts go out unconverted everywhere, as the program always wrote them.
   std::string FromCp932(std::string_view cp932) const override {
     return std::string(cp932);
+  }
+
+  // Beyond code page 932 the Japanese texts' bytes would be other
+  // characters.
+  bool ShowsJapanese() const override {
+    return win32::System().GetACP() == 932;
   }
 };
 
