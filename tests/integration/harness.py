@@ -365,15 +365,20 @@ class Wine:
         err.close()
         return proc
 
-    def dialog(self, title, lang=None, shot=None):
+    # The control IDs of a message box's buttons.
+    BUTTONS = {"ok": 1, "cancel": 2, "retry": 4}
+
+    def dialog(self, title, lang=None, shot=None, press="ok", before=None):
         """Waits for a message box titled `title`, takes a screenshot of it
-        (to `shot` when given) and presses its OK button; never waits on the
-        box for more than a minute. Gives its title and text as it shows
-        them, and the screen's pixels of its icon (rows of (r, g, b); None
-        without one)."""
+        (to `shot` when given), calls `before` and clicks its button `press`
+        ("ok", "cancel", "retry"); never waits on the box for more than a
+        minute. Gives its title and text as it shows them, and the screen's
+        pixels of its icon (rows of (r, g, b); None without one); its
+        buttons' names, in order, are left in `dialog_buttons`."""
         out = self.work / "dialog.txt"
         out.unlink(missing_ok=True)
-        with _Held(self, ["dialog", title, windows_path(out)], lang):
+        with _Held(self, ["dialog", title, windows_path(out),
+                          str(self.BUTTONS[press])], lang):
             fields = dict(line.split(" ", 1) if " " in line else (line, "")
                           for line in out.read_text().splitlines())
             icon = None
@@ -391,6 +396,11 @@ class Wine:
                         time.monotonic() > deadline):
                     break
                 time.sleep(0.1)
+            names = {v: k for k, v in self.BUTTONS.items()}
+            self.dialog_buttons = [names.get(int(b), b)
+                                   for b in fields["buttons"].split()]
+            if before:
+                before()
         return (bytes.fromhex(fields["title"]).decode("utf-16-le"),
                 bytes.fromhex(fields["text"]).decode("utf-16-le"), icon)
 
@@ -487,14 +497,19 @@ class Wine:
 
 
 class _Held:
-    """A probe that holds something until the context ends."""
+    """A probe that holds something until the context ends; several may be
+    held at once (a clipboard, and a box that waits for a click)."""
+
+    _count = 0
 
     def __init__(self, wine, command, lang):
         self.wine, self.command, self.lang = wine, command, lang
 
     def __enter__(self):
         work = self.wine.work
-        self.ready, self.stop = work / "held.ready", work / "held.stop"
+        _Held._count += 1
+        self.ready = work / f"held{_Held._count}.ready"
+        self.stop = work / f"held{_Held._count}.stop"
         for f in (self.ready, self.stop):
             f.unlink(missing_ok=True)
         self.proc = subprocess.Popen(
