@@ -352,6 +352,10 @@ static int Dialog(const char* title, const char* out_file, const char* button,
     WaitForInputIdle(owner, 10000);
     CloseHandle(owner);
   }
+  /* A box found while it is being made has its buttons set up and shown
+     only before it is shown itself; a program that was idle before (a
+     second box) does not make WaitForInputIdle wait for that. */
+  for (int i = 0; i < 500 && !IsWindowVisible(box); ++i) Sleep(20);
   FILE* out = fopen(out_file, "w");
   if (!out) return 3;
   WCHAR buf[4096];
