@@ -70,9 +70,14 @@ std::string Text(const platform::Locale& locale, const char* cp932,
                                 : std::string(english);
 }
 
-}  // namespace
+// "tagclip 1.0.0", the project's version, and a line break.
+std::string VersionLine(std::string_view line_break) {
+  std::string line = "tagclip " TAGCLIP_VERSION;
+  line.append(line_break);
+  return line;
+}
 
-const char kVersion[] = TAGCLIP_VERSION;
+}  // namespace
 
 std::optional<int> AnswerHelp(platform::Platform& platform) {
   const std::vector<std::string> arguments = platform.command_line.Arguments();
@@ -86,8 +91,7 @@ std::optional<int> AnswerHelp(platform::Platform& platform) {
   if (platform.files.Stat(option)) return std::nullopt;
   const platform::Locale& locale = platform.locale;
   const std::string_view br = platform.console.LineBreak();
-  std::string text = "tagclip ";
-  text.append(kVersion).append(br);
+  std::string text = VersionLine(br);
   if (help) {
     text.append(Text(locale, kUsageCp932, "Usage: "))
         .append(platform.process.ModuleName())
@@ -115,8 +119,7 @@ bool ShowsAbout(const platform::Platform& platform) {
 void ShowAbout(platform::Platform& platform, const std::string& settings_path) {
   const platform::Locale& locale = platform.locale;
   const std::string_view br = platform.console.LineBreak();
-  std::string text = "tagclip ";
-  text.append(kVersion).append(br);
+  std::string text = VersionLine(br);
   text.append(Text(locale, kWhatItDoesCp932, kWhatItDoes)).append(br);
   text.append(Text(locale, kDropCp932, "Drop files on it to use it."))
       .append(br);

@@ -10,9 +10,6 @@
 
 namespace tagclip::driver {
 
-// The program's version, "1.0.0".
-extern const char kVersion[];
-
 // For a lone "--help", "-h", "/?" or "--version" that names no entry of the
 // file system: the help or the version on the console, and the exit code 0;
 // the settings file is not touched. Nothing for any other run, which goes
