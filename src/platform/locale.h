@@ -28,9 +28,6 @@ class Locale {
   virtual void UpperCase(std::string& bytes) const = 0;
   // The program's own CP932 texts in the program's text (UTF-8 on Linux).
   virtual std::string FromCp932(std::string_view cp932) const = 0;
-  // Whether the locale's own code page shows the program's Japanese texts;
-  // where it cannot, they are written in English.
-  virtual bool ShowsJapanese() const { return true; }
 
   // The same rules for text in `encoding`; this object serves the locale's
   // own bytes.

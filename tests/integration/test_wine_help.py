@@ -9,7 +9,7 @@ import shutil
 import unittest
 
 from harness import JA, WESTERN, WineProgramTestCase, env_path, windows_path
-from settings_file import first_run_file
+from settings_file import ENGLISH_HELP, HELP, first_run_file
 
 WHAT_IT_DOES = {
     JA: "ファイルごとに HTML (アーカイブにはダウンロードリンク、画像には幅と"
@@ -99,8 +99,11 @@ class WineHelpTest(WineProgramTestCase):
                 h, w = len(icon), len(icon[0])
                 red, green, blue = icon[h // 2][w // 5]
                 self.assertTrue(blue > 150 and red < 120, (red, green, blue))
-                self.assertEqual(ini.read_bytes(),
-                                 first_run_file("cp932", "\r\n"))
+                # Its help in English where the code page cannot show the
+                # Japanese one.
+                self.assertEqual(ini.read_bytes(), first_run_file(
+                    "cp932", "\r\n",
+                    HELP if lang == JA else ENGLISH_HELP))
 
 
 if __name__ == "__main__":
