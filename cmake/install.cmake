@@ -122,5 +122,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The clipboard is reached through one of these tools.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xclip | xsel | wl-clipboard")
+# A failure of a run the launcher or a file manager started is also told
+# through notify-send; without it nothing else changes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "driver/about.h"
 #include "driver/clipboard_output.h"
 #include "driver/failure.h"
 #include "driver/run_text.h"
@@ -200,16 +202,40 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   return snippets;
 }
 
-void Report(platform::Console& console, const platform::Process* process,
+// Whether the user asked to try again, where `offer_retry` lets the console
+// ask.
+bool Report(platform::Console& console, const platform::Process* process,
             std::string_view class_name, const void* address,
-            std::string_view message) {
+            std::string_view message, bool offer_retry = false) {
   std::string_view line_break = console.LineBreak();
   std::string module = process ? process->ModuleName() : "tagclip";
   std::uintptr_t offset = process ? process->ModuleOffset(address) : 0;
   console.WriteOut(
       FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
+  if (offer_retry) return console.FlushOfferingRetry();
   console.Flush();
+  return false;
+}
+
+// Hands the snippets to the clipboard. A clipboard that cannot be had is
+// reported at once; where the report is shown in a box (tagclipw.exe), it
+// offers to try again with the same text, as often as the user asks. False
+// when the user gave up, the report shown: the run ends with exit code 1.
+bool HandOff(platform::Platform& platform,
+             const std::vector<std::string>& snippets, Trace& trace,
+             text::Encoding encoding) {
+  for (;;) {
+    try {
+      CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale,
+                              &trace, encoding);
+      return true;
+    } catch (const Failure& failure) {
+      if (!Report(platform.console, &platform.process, failure.class_name(),
+                  failure.address(), failure.message(), true))
+        return false;
+    }
+  }
 }
 
 }  // namespace
@@ -253,21 +279,26 @@ int ReportFailure(platform::Console* console, const platform::Process* process,
 
 int Run(platform::Platform& platform) {
   try {
+    if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
+    const bool about = ShowsAbout(platform);
     settings::SettingsFileReport report;
-    const settings::Settings settings =
-        settings::LoadSettings(platform, trace.on() ? &report : nullptr);
+    const settings::Settings settings = settings::LoadSettings(
+        platform, trace.on() || about ? &report : nullptr);
     trace.UsePaths(report.path_encoding, platform.locale);
     trace.SettingsFile(report);
+    if (about)
+      ShowAbout(platform, report.path_encoding == text::Encoding::kUtf8
+                              ? platform.locale.FromUtf8(report.path)
+                              : report.path);
     const RunText run = TakeRunText(platform, settings);
     trace.UsePaths(run.encoding, platform.locale);
     const std::vector<std::string> snippets =
         MakeSnippets(platform, run, trace);
     if (snippets.empty())
       trace.NoSnippet();
-    else
-      CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale,
-                              &trace, run.encoding);
+    else if (!HandOff(platform, snippets, trace, run.encoding))
+      return 1;
     return 0;
   } catch (...) {
     return ReportFailure(&platform.console, &platform.process,

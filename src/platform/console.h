@@ -19,6 +19,21 @@ class Console {
   // Called once a report is whole: where the output is no stream (the
   // Windows program without a console), shows what was written.
   virtual void Flush() {}
+  // Whether nobody reads standard output: the Windows program without a
+  // console, and the Linux program started by its launcher or a file
+  // manager, which ask for desktop notifications (TAGCLIP_NOTIFY=1). What
+  // is written is then shown by the Flush calls.
+  virtual bool Unattended() const { return false; }
+  // Flush for a text that tells, not warns (help, the version): shown with
+  // the information icon where Unattended().
+  virtual void FlushNote() {}
+  // Flush for the report of a failure that trying again may mend (a busy
+  // clipboard): where it is shown in a box, the box offers Retry and
+  // Cancel. Whether the user asked to try again.
+  virtual bool FlushOfferingRetry() {
+    Flush();
+    return false;
+  }
 
   // Whether the user asked for the trace (TAGCLIP_TRACE=1 in the
   // environment): what the run did, on standard error.

@@ -130,8 +130,17 @@ class FakeConsole final : public platform::Console {
   bool tracing = false;
   std::vector<std::string> traces;
 
+  // The user's answers to the boxes that offer to try again, in turn; past
+  // them, Cancel. A console without such boxes answers none.
+  std::vector<bool> retries;
+  int offered = 0;
+
   std::string_view LineBreak() const override { return "\r\n"; }
   void WriteOut(std::string_view bytes) override { writes.emplace_back(bytes); }
+  bool FlushOfferingRetry() override {
+    if (offered++ >= static_cast<int>(retries.size())) return false;
+    return retries[offered - 1];
+  }
   bool Tracing() const override { return tracing; }
   void WriteTrace(std::string_view line) override { traces.emplace_back(line); }
 };

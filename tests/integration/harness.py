@@ -32,6 +32,86 @@ def env_path(name):
     return Path(value)
 
 
+class NotificationDaemon:
+    """A private D-Bus session bus and a real notification daemon (dunst) on
+    `display`, for the life of the object; `received()` gives what it was
+    sent, as (app, summary, body, icon, urgency) in order."""
+
+    def __init__(self, display):
+        self.work = Path(tempfile.mkdtemp(prefix="tagclip-notify-"))
+        self.log = self.work / "received"
+        self.log.touch()
+        script = self.work / "record"
+        # dunst runs a rule's script for every notification it shows, with
+        # its app name, summary, body, icon and urgency as arguments.
+        script.write_text("#!/bin/sh\n"
+                          f"printf '%s\\0' \"$1\" \"$2\" \"$3\" \"$4\" "
+                          f"\"$5\" >> '{self.log}'\n")
+        script.chmod(0o755)
+        config = self.work / "dunstrc"
+        # Every notification shown, however many are on the screen and
+        # however alike.
+        config.write_text("[global]\n    font = Monospace 10\n"
+                          "    notification_limit = 0\n"
+                          "    stack_duplicates = false\n"
+                          f"[record]\n    appname = \"*\"\n"
+                          f"    script = {script}\n")
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        if not self.address:
+            self.bus.kill()
+            raise RuntimeError("the session bus did not start")
+        self.daemon = subprocess.Popen(
+            ["dunst", "-config", str(config)],
+            env=dict(os.environ, DISPLAY=display,
+                     DBUS_SESSION_BUS_ADDRESS=self.address),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while not self._serving():
+            if time.monotonic() > deadline or self.daemon.poll() is not None:
+                self.close()
+                raise RuntimeError("dunst did not take the notification "
+                                   "service")
+            time.sleep(0.05)
+
+    def _serving(self):
+        r = subprocess.run(
+            ["dbus-send", "--session", "--print-reply",
+             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner",
+             "string:org.freedesktop.Notifications"],
+            env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
+            capture_output=True, text=True, timeout=20)
+        return "boolean true" in r.stdout
+
+    def received(self):
+        fields = self.log.read_bytes().split(b"\0")[:-1]
+        return [tuple(f.decode() for f in fields[i:i + 5])
+                for i in range(0, len(fields) - len(fields) % 5, 5)]
+
+    def wait_for(self, count, timeout=30):
+        """What was received once it is `count` notifications (the script
+        runs a moment after the client has handed one over)."""
+        deadline = time.monotonic() + timeout
+        while len(self.received()) < count and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.received()
+
+    def close(self):
+        for proc in (self.daemon, self.bus):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.bus.stdout.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
 class _XImage(ctypes.Structure):
     # The leading fields of Xlib's XImage, as far as they are read here.
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
@@ -280,15 +360,20 @@ class Wine:
         err.close()
         return proc
 
-    def dialog(self, title, lang=None, shot=None):
+    # The control IDs of a message box's buttons.
+    BUTTONS = {"ok": 1, "cancel": 2, "retry": 4}
+
+    def dialog(self, title, lang=None, shot=None, press="ok", before=None):
         """Waits for a message box titled `title`, takes a screenshot of it
-        (to `shot` when given) and presses its OK button; never waits on the
-        box for more than a minute. Gives its title and text as it shows
-        them, and the screen's pixels of its icon (rows of (r, g, b); None
-        without one)."""
+        (to `shot` when given), calls `before` and clicks its button `press`
+        ("ok", "cancel", "retry"); never waits on the box for more than a
+        minute. Gives its title and text as it shows them, and the screen's
+        pixels of its icon (rows of (r, g, b); None without one); its
+        buttons' names, in order, are left in `dialog_buttons`."""
         out = self.work / "dialog.txt"
         out.unlink(missing_ok=True)
-        with _Held(self, ["dialog", title, windows_path(out)], lang):
+        with _Held(self, ["dialog", title, windows_path(out),
+                          str(self.BUTTONS[press])], lang):
             fields = dict(line.split(" ", 1) if " " in line else (line, "")
                           for line in out.read_text().splitlines())
             icon = None
@@ -306,6 +391,11 @@ class Wine:
                         time.monotonic() > deadline):
                     break
                 time.sleep(0.1)
+            names = {v: k for k, v in self.BUTTONS.items()}
+            self.dialog_buttons = [names.get(int(b), b)
+                                   for b in fields["buttons"].split()]
+            if before:
+                before()
         return (bytes.fromhex(fields["title"]).decode("utf-16-le"),
                 bytes.fromhex(fields["text"]).decode("utf-16-le"), icon)
 
@@ -407,14 +497,19 @@ class Wine:
 
 
 class _Held:
-    """A probe that holds something until the context ends."""
+    """A probe that holds something until the context ends; several may be
+    held at once (a clipboard, and a box that waits for a click)."""
+
+    _count = 0
 
     def __init__(self, wine, command, lang):
         self.wine, self.command, self.lang = wine, command, lang
 
     def __enter__(self):
         work = self.wine.work
-        self.ready, self.stop = work / "held.ready", work / "held.stop"
+        _Held._count += 1
+        self.ready = work / f"held{_Held._count}.ready"
+        self.stop = work / f"held{_Held._count}.stop"
         for f in (self.ready, self.stop):
             f.unlink(missing_ok=True)
         self.proc = subprocess.Popen(

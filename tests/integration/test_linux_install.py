@@ -105,7 +105,7 @@ class InstallTreeTest(unittest.TestCase):
                            capture_output=True, text=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
         entry = desktop_entry(launcher)["Desktop Entry"]
-        self.assertEqual(entry["Exec"], "tagclip %F")
+        self.assertEqual(entry["Exec"], "env TAGCLIP_NOTIFY=1 tagclip %F")
         self.assertEqual(entry["Terminal"], "false")
         # The icon the entry names is installed where icon themes look, in
         # the sizes it is drawn for.
@@ -261,13 +261,15 @@ class InstallTreeTest(unittest.TestCase):
         self.assertEqual(dolphin["Desktop Entry"]["Type"], "Service")
         self.assertEqual(dolphin["Desktop Entry"]["Actions"], "tagclip;")
         self.assertEqual(dolphin["Desktop Action tagclip"]["Exec"],
-                         "tagclip %F")
+                         "env TAGCLIP_NOTIFY=1 tagclip %F")
         nemo = desktop_entry(
             self.prefix / "share/nemo/actions/tagclip.nemo_action")
-        self.assertEqual(nemo["Nemo Action"]["Exec"], "tagclip %F")
+        self.assertEqual(nemo["Nemo Action"]["Exec"],
+                         "env TAGCLIP_NOTIFY=1 tagclip %F")
         self.assertEqual(nemo["Nemo Action"]["Selection"], "notnone")
         thunar = ET.parse(self.prefix / "share/tagclip/thunar/tagclip.uca.xml")
-        self.assertEqual(thunar.find("action/command").text, "tagclip %F")
+        self.assertEqual(thunar.find("action/command").text,
+                         "env TAGCLIP_NOTIFY=1 tagclip %F")
         self.assertIsNotNone(thunar.find("action/image-files"))
         self.assertIsNotNone(thunar.find("action/other-files"))
 
@@ -301,7 +303,8 @@ class InstallTreeTest(unittest.TestCase):
                      "#HEIGHT#", "#CRLF#", "#NAME_URL#", "#SIZE_READABLE#",
                      "#WIDTH_CSS#", "~/.config/tagclip.ini",
                      "XDG_CONFIG_HOME", "Extention", "xclip", "xsel",
-                     "wl-copy", "TAGCLIP_TRACE"):
+                     "wl-copy", "TAGCLIP_TRACE", "TAGCLIP_NOTIFY",
+                     "--help", "--version"):
             self.assertIn(word, page)
 
     def test_example_settings_file_works_and_keeps_its_remarks(self):

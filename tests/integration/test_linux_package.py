@@ -144,6 +144,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(self.field("Priority"), "optional")
         depends = [d.strip() for d in self.field("Depends").split(",")]
         self.assertIn("xclip | xsel | wl-clipboard", depends)
+        self.assertEqual(self.field("Recommends"), "libnotify-bin")
         self.assertTrue(any(d.startswith("libc6 (>=") for d in depends),
                         depends)
         description = self.field("Description").splitlines()

@@ -1,7 +1,8 @@
 """The Windows programs' clipboard under Wine: the text as CF_TEXT, as
 CF_UNICODETEXT converted from the ANSI code page and with CF_LOCALE, in one
 opening; a clipboard busy for a moment is waited for, one held longer is
-reported, by tagclipw.exe in a message box with the error icon."""
+reported, by tagclipw.exe in a message box with the error icon that offers
+to try again."""
 
 import shutil
 import unittest
@@ -114,11 +115,12 @@ class WineClipboardTest(WineProgramTestCase):
                     proc = self.wine.start(exe, [windows_path(self.zip)],
                                            lang=lang)
                     title, text, icon = self.wine.dialog(
-                        "tagclip", lang=lang,
+                        "tagclip", lang=lang, press="cancel",
                         shot=shots / f"report-{lang.split('.')[0]}.png")
                     r = self.wine.finish(proc)
                 self.assertEqual((r.returncode, r.stdout), (1, b""))
                 self.assertEqual(title, "tagclip")
+                self.assertEqual(self.wine.dialog_buttons, ["retry", "cancel"])
                 # The error icon is a red disc (with a white cross).
                 self.assertIsNotNone(icon)
                 h, w = len(icon), len(icon[0])
@@ -131,6 +133,38 @@ class WineClipboardTest(WineProgramTestCase):
                 self.assertTrue(text.endswith(
                     "\r\n" + CLIPBOARD_MESSAGE.decode("cp932") + "."), text)
                 self.assertEqual(self.wine.clipboard(lang=lang)[1], b"before")
+
+
+    def test_tagclipw_tries_again_when_asked_with_the_same_text(self):
+        exe = self.dir / "bin" / "tagclipw.exe"
+        shutil.copy(env_path("TAGCLIP_EXE_W"), exe)
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                self.wine.put_text(b"before", lang=lang)
+                held = self.wine.hold_clipboard(lang=lang)
+                held.__enter__()
+                try:
+                    proc = self.wine.start(exe, [windows_path(self.zip)],
+                                           lang=lang)
+                    # Retry while the clipboard is still held: the box comes
+                    # again, and the clipboard is as it was.
+                    _, first, _ = self.wine.dialog("tagclip", lang=lang,
+                                                   press="retry")
+                    _, again, _ = self.wine.dialog(
+                        "tagclip", lang=lang, press="retry",
+                        before=lambda: held.__exit__(None, None, None))
+                    self.assertEqual(self.wine.dialog_buttons,
+                                     ["retry", "cancel"])
+                    r = self.wine.finish(proc)
+                finally:
+                    held.__exit__(None, None, None)
+                self.assertRegex(first, REPORT % r"tagclipw\.exe")
+                self.assertRegex(again, REPORT % r"tagclipw\.exe")
+                # Retry once the other program has let it go: the text is
+                # there, and the run ends well.
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(self.wine.clipboard(lang=lang)[1],
+                                 href(b"d", b"a.zip", b"3") + CRLF)
 
 
 if __name__ == "__main__":

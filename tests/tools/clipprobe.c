@@ -1,8 +1,8 @@
 /* A small Windows program the tests run under Wine beside tagclip: it reads
    the clipboard back, holds it open, puts a picture on it, keeps the desktop
    alive, starts programs with an exact command line, reads a program's
-   version resource, shows its icon, and reads and closes a message box
-   (Win32). */
+   version resource, shows its icon, and reads a message box and clicks one
+   of its buttons (Win32). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -310,12 +310,17 @@ static int ShowIcon(const char* exe, const char* out_file,
 typedef struct {
   HWND icon;
   HWND text;
+  int buttons[8]; /* the buttons' control IDs (IDOK, IDRETRY...) */
+  int button_count;
 } DialogParts;
 
 static BOOL CALLBACK FindDialogParts(HWND child, LPARAM lp) {
   DialogParts* parts = (DialogParts*)lp;
   char cls[32];
   GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Button") == 0 && parts->button_count < 8 &&
+      IsWindowVisible(child))
+    parts->buttons[parts->button_count++] = GetDlgCtrlID(child);
   if (lstrcmpiA(cls, "Static") != 0) return TRUE;
   if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
     parts->icon = child;
@@ -325,11 +330,12 @@ static BOOL CALLBACK FindDialogParts(HWND child, LPARAM lp) {
 }
 
 /* Waits up to a minute for a dialog window titled `title` (a message box),
-   writes "title HEX", "text HEX" (UTF-16LE) and "icon LEFT TOP RIGHT
-   BOTTOM" (where on the screen its icon is; "icon none") to `out_file`,
-   tells `ready_file`, and once `stop_file` exists presses its OK button and
-   waits for it to go. */
-static int Dialog(const char* title, const char* out_file,
+   writes "title HEX", "text HEX" (UTF-16LE), "icon LEFT TOP RIGHT BOTTOM"
+   (where on the screen its icon is; "icon none") and "buttons ID..." (their
+   control IDs, in order) to `out_file`, tells `ready_file`, and once
+   `stop_file` exists clicks the button whose ID is `button` and waits for
+   the box to go. */
+static int Dialog(const char* title, const char* out_file, const char* button,
                   const char* ready_file, const char* stop_file) {
   HWND box = NULL;
   for (int i = 0; i < 1200 && !box; ++i) {
@@ -346,13 +352,18 @@ static int Dialog(const char* title, const char* out_file,
     WaitForInputIdle(owner, 10000);
     CloseHandle(owner);
   }
+  /* A box found while it is being made has its buttons set up and shown
+     only before it is shown itself; a program that was idle before (a
+     second box) does not make WaitForInputIdle wait for that. */
+  for (int i = 0; i < 500 && !IsWindowVisible(box); ++i) Sleep(20);
   FILE* out = fopen(out_file, "w");
   if (!out) return 3;
   WCHAR buf[4096];
   int n = GetWindowTextW(box, buf, 4096);
   fprintf(out, "title ");
   PutWideHex(out, buf, (size_t)n);
-  DialogParts parts = {NULL, NULL};
+  DialogParts parts;
+  memset(&parts, 0, sizeof parts);
   EnumChildWindows(box, FindDialogParts, (LPARAM)&parts);
   n = parts.text ? GetWindowTextW(parts.text, buf, 4096) : 0;
   fprintf(out, "\ntext ");
@@ -363,10 +374,17 @@ static int Dialog(const char* title, const char* out_file,
             at.bottom);
   else
     fprintf(out, "\nicon none\n");
+  fprintf(out, "buttons");
+  for (int i = 0; i < parts.button_count; ++i)
+    fprintf(out, " %d", parts.buttons[i]);
+  fprintf(out, "\n");
   fclose(out);
   Touch(ready_file);
   WaitForFile(stop_file, 120);
-  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  /* As a click on it: the box ends with that button's ID. */
+  HWND pressed = GetDlgItem(box, atoi(button));
+  if (!pressed) return 5;
+  PostMessageA(pressed, BM_CLICK, 0, 0);
   for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(50);
   return IsWindow(box) ? 4 : 0;
 }
@@ -484,12 +502,12 @@ int main(int argc, char** argv) {
     return HoldThenSpawn(argv[2], argv[3]);
   if (argc >= 6 && strcmp(argv[1], "icon") == 0)
     return ShowIcon(argv[2], argv[3], argv[4], argv[5]);
-  if (argc >= 6 && strcmp(argv[1], "dialog") == 0)
-    return Dialog(argv[2], argv[3], argv[4], argv[5]);
+  if (argc >= 7 && strcmp(argv[1], "dialog") == 0)
+    return Dialog(argv[2], argv[3], argv[4], argv[5], argv[6]);
   fprintf(stderr,
           "usage: clipprobe read | put-picture | put-text HEX | hold READY STOP"
           " | keep READY STOP | spawn LINEFILE | lock FILE READY STOP"
           " | version EXE | icon EXE OUT READY STOP | hold-spawn MS LINEFILE"
-          " | dialog TITLE OUT READY STOP\n");
+          " | dialog TITLE OUT BUTTON READY STOP\n");
   return 100;
 }

@@ -127,6 +127,51 @@ TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
   }
 }
 
+// Held by another program for the first `busy` hand-offs.
+class BusyClipboard final : public platform::Clipboard {
+ public:
+  int busy = 0;
+  std::vector<std::string> handed;
+  std::string text = "before";
+
+  base::Status PutText(const std::string& t) override {
+    handed.push_back(t);
+    if (busy-- > 0) return base::Status::Failed(5);
+    text = t;
+    return {};
+  }
+};
+
+TEST_F(DriverTest, RetryInTheReportHandsTheSameTextOverAgainCancelEnds) {
+  const std::string text = std::string(kHref) + "\r\n";
+  const std::string report = std::string(
+                                 "Exception Exception in module "
+                                 "tagclip.exe at 001234AB.\r\n") +
+                             kClipboardMessageCp932 + ".\r\n";
+  BusyClipboard clipboard;
+  fake.command_line.arguments = {"D:\\Data\\Docs\\report.zip"};
+  platform::Platform platform = fake.With(clipboard);
+  // Retry twice while it is held, and it is let go before the third try.
+  clipboard.busy = 2;
+  fake.console.retries = {true, true};
+  EXPECT_EQ(driver::Run(platform), 0);
+  EXPECT_THAT(clipboard.handed, ElementsAre(text, text, text));
+  EXPECT_EQ(clipboard.text, text);
+  EXPECT_EQ(fake.console.offered, 2);
+  EXPECT_THAT(fake.console.writes, ElementsAre(report, "\r\n", report, "\r\n"));
+  // Retry once, then Cancel: exit code 1, the clipboard as it was, the
+  // report not shown a third time.
+  clipboard = BusyClipboard();
+  clipboard.busy = 5;
+  fake.console = fakes::FakeConsole();
+  fake.console.retries = {true};
+  EXPECT_EQ(driver::Run(platform), 1);
+  EXPECT_THAT(clipboard.handed, ElementsAre(text, text));
+  EXPECT_EQ(clipboard.text, "before");
+  EXPECT_EQ(fake.console.offered, 2);
+  EXPECT_THAT(fake.console.writes, ElementsAre(report, "\r\n", report, "\r\n"));
+}
+
 TEST_F(DriverTest, ExhaustedMemoryIsReported) {
   fake.clipboard.result = base::Status::Failed(12, /*out_of_memory=*/true);
   EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 1);

@@ -1,31 +1,154 @@
-// Standard output, for the failure report, and standard error, for the trace
-// (POSIX).
+// Standard output, for the failure report, and standard error, for the
+// trace; started by a launcher that asked for it (TAGCLIP_NOTIFY=1), a
+// desktop notification of the report too, through notify-send (POSIX).
 #include "platform/console.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/posix/syscall.h"
+#include "text/ansi.h"
+
+extern char** environ;
 
 namespace tagclip::platform {
 namespace {
 
+// A variable set to anything but "" or "0".
+bool Asked(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// notify-send is given this long to hand the notification over; past it, it
+// is stopped, and nothing else changes.
+constexpr int kNotifyMs = 3000;
+constexpr int kNotifyPollMs = 10;
+
+// Whether a session bus is there to reach: without one, the client would
+// start a bus of its own for the display (dbus-launch), which would stay.
+bool HasSessionBus() {
+  if (Asked("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') return false;
+  struct stat st;
+  return posix::System().stat((std::string(runtime) + "/bus").c_str(), &st) ==
+             0 &&
+         S_ISSOCK(st.st_mode);
+}
+
+// The body of a notification is markup: "&", "<" and ">" as entities. D-Bus
+// carries UTF-8 only, so a byte outside a valid sequence (a name that is
+// not UTF-8) becomes U+FFFD.
+std::string NotificationBody(std::string_view text) {
+  std::string body;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = text::Utf8SequenceLength(text, i);
+    if (n == 0) {
+      body += "\xef\xbf\xbd";
+      ++i;
+      continue;
+    }
+    switch (text[i]) {
+      case '&':
+        body += "&amp;";
+        break;
+      case '<':
+        body += "&lt;";
+        break;
+      case '>':
+        body += "&gt;";
+        break;
+      default:
+        body.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return body;
+}
+
+// Spawn attributes and file actions, destroyed on every path.
+struct SpawnSetup {
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  SpawnSetup() {
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+// Shows `text` in a desktop notification (org.freedesktop.Notifications)
+// through notify-send, its argument vector passed as it is, and waits for
+// it at most kNotifyMs. No client, no session bus or no notification
+// service: nothing is shown, and nothing is said.
+void Notify(std::string_view text, bool failure) {
+  if (!HasSessionBus()) return;
+  const std::string body = NotificationBody(text);
+  std::vector<const char*> argv = {
+      "notify-send",
+      "--app-name=tagclip",
+      failure ? "--icon=dialog-error" : "--icon=tagclip",
+      failure ? "--urgency=critical" : "--urgency=normal",
+      "--",
+      "tagclip",
+      body.c_str(),
+      nullptr};
+  SpawnSetup setup;
+  // Nothing of the program's streams, and a process group of its own, so
+  // that stopping it stops what it started.
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", O_RDWR,
+                                     0);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);  // ignored by the clipboard's side
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setpgroup(&setup.attributes, 0);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF |
+                                                  POSIX_SPAWN_SETSIGMASK |
+                                                  POSIX_SPAWN_SETPGROUP);
+  pid_t pid = -1;
+  if (posix::System().posix_spawnp(
+          &pid, argv[0], &setup.actions, &setup.attributes,
+          const_cast<char* const*>(argv.data()), environ) != 0)
+    return;
+  for (int waited = 0; waited < kNotifyMs; waited += kNotifyPollMs) {
+    pid_t ended = posix::Retry(
+        [&] { return posix::System().waitpid(pid, nullptr, WNOHANG); });
+    if (ended != 0) return;  // ended, or not ours to wait for
+    posix::System().poll(nullptr, 0, kNotifyPollMs);
+  }
+  posix::System().kill(-pid, SIGKILL);
+  posix::Retry([&] { return posix::System().waitpid(pid, nullptr, 0); });
+}
+
 class PosixConsole final : public Console {
  public:
-  PosixConsole() {
-    const char* trace = std::getenv("TAGCLIP_TRACE");
-    tracing_ =
-        trace != nullptr && trace[0] != '\0' && std::strcmp(trace, "0") != 0;
-  }
+  PosixConsole()
+      : tracing_(Asked("TAGCLIP_TRACE")), notify_(Asked("TAGCLIP_NOTIFY")) {}
 
   std::string_view LineBreak() const override { return "\n"; }
 
   void WriteOut(std::string_view bytes) override {
     // A closed or full standard output leaves nowhere to tell it.
     posix::WriteAll(STDOUT_FILENO, bytes);
+    if (notify_) shown_.append(bytes);
   }
+
+  void Flush() override { Show(true); }
+  bool Unattended() const override { return notify_; }
+  void FlushNote() override { Show(false); }
 
   bool Tracing() const override { return tracing_; }
 
@@ -40,7 +163,17 @@ class PosixConsole final : public Console {
   }
 
  private:
-  bool tracing_ = false;
+  // What was written since the last time, in a notification, without the
+  // line breaks at its end.
+  void Show(bool failure) {
+    while (shown_.ends_with('\n')) shown_.pop_back();
+    if (!shown_.empty()) Notify(shown_, failure);
+    shown_.clear();
+  }
+
+  bool tracing_;
+  bool notify_;
+  std::string shown_;  // since the last Flush, when notifying
 };
 
 // Descriptors 0 to 2 made valid (/dev/null) where the program was started

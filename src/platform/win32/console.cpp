@@ -99,14 +99,16 @@ class Win32Console final : public Console {
   // A program dropped on has nowhere to print: what was written is shown in
   // a message box with the error icon, without the line breaks at its end,
   // converted from CP932 like the console's.
-  void Flush() override {
-    if (!gui_) return;
-    while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
-    if (shown_.empty()) return;
-    win32::System().MessageBoxW(
-        nullptr, win32::ToWide(shown_, win32::kCp932).c_str(), L"tagclip",
-        MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-    shown_.clear();
+  void Flush() override { Show(MB_OK | MB_ICONERROR, win32::kCp932); }
+
+  bool Unattended() const override { return gui_; }
+
+  // The note is in the ANSI code page (Japanese only where it is 932), the
+  // settings file's path with it.
+  void FlushNote() override { Show(MB_OK | MB_ICONINFORMATION, CP_ACP); }
+
+  bool FlushOfferingRetry() override {
+    return Show(MB_RETRYCANCEL | MB_ICONERROR, win32::kCp932) == IDRETRY;
   }
 
   bool Tracing() const override { return tracing_; }
@@ -136,6 +138,19 @@ class Win32Console final : public Console {
   }
 
  private:
+  // Shows what was written in a message box of `style`, in the program
+  // without a console; the button pressed, 0 for no box.
+  int Show(UINT style, UINT code_page) {
+    if (!gui_) return 0;
+    while (shown_.ends_with("\r\n")) shown_.resize(shown_.size() - 2);
+    if (shown_.empty()) return 0;
+    int pressed = win32::System().MessageBoxW(
+        nullptr, win32::ToWide(shown_, code_page).c_str(), L"tagclip",
+        style | MB_SETFOREGROUND);
+    shown_.clear();
+    return pressed;
+  }
+
   bool gui_;
   bool tracing_;
   std::string shown_;  // ANSI bytes, as written

@@ -1,0 +1,101 @@
+"""The Linux program's help and version: a lone "--help", "-h", "/?" or
+"--version" that names no file prints them and leaves the settings file and
+the clipboard alone; a file of that name is taken as a file, as always. The
+version is the project's, and the manual page states it."""
+
+import os
+import re
+import unittest
+from pathlib import Path
+
+from harness import JA, LATIN1, WESTERN, LinuxProgramTestCase
+from settings_file import first_run_file
+
+ROOT = Path(__file__).resolve().parents[2]
+HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>\r\n'
+
+
+def help_text(version):
+    return (f"tagclip {version}\n"
+            "使い方: tagclip [ファイル]...\n"
+            "ファイルごとに HTML (アーカイブにはダウンロードリンク、画像には"
+            "幅と高さ入りの img タグ) を作り、クリップボードに入れます。\n"
+            "どの拡張子に何を書くかは、設定ファイル (INI) で決めます。\n"
+            "  --help, -h, /?  この説明を表示します\n"
+            "  --version       バージョンを表示します\n").encode()
+
+
+class LinuxHelpTest(LinuxProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.version = os.environ["TAGCLIP_VERSION"]
+        self.work = self.dir / "work"
+        self.work.mkdir()
+
+    def run_in_work(self, *args, **kw):
+        old = os.getcwd()
+        os.chdir(self.work)
+        try:
+            return self.run_program(*args, **kw)
+        finally:
+            os.chdir(old)
+
+    def test_help_and_version_are_printed_and_touch_nothing(self):
+        cases = [(["--help"], help_text(self.version)),
+                 (["-h"], help_text(self.version)),
+                 (["/?"], help_text(self.version)),
+                 (["--version"], f"tagclip {self.version}\n".encode())]
+        for args, expected in cases:
+            for lang in (JA, WESTERN, LATIN1):
+                with self.subTest(args=args, lang=lang):
+                    self.write_clipboard(b"before")
+                    r = self.run_in_work(*args, lang=lang)
+                    self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                     (0, expected, b""))
+                    self.assertFalse(self.settings_file.parent.exists())
+                    self.assertEqual(self.read_clipboard(), b"before")
+        # An existing settings file stays as it was, to the byte.
+        self.settings_file.parent.mkdir()
+        self.settings_file.write_bytes(b"[href]\nExtention=.zip;\n")
+        before = self.settings_file.stat()
+        r = self.run_in_work("--help")
+        self.assertEqual(r.returncode, 0)
+        after = self.settings_file.stat()
+        self.assertEqual(self.settings_file.read_bytes(),
+                         b"[href]\nExtention=.zip;\n")
+        self.assertEqual((before.st_ino, before.st_mtime_ns),
+                         (after.st_ino, after.st_mtime_ns))
+
+    def test_a_file_of_that_name_or_more_arguments_run_as_always(self):
+        # A name without an extension makes no snippet: such a run only
+        # writes the settings file, as it always did.
+        for name, folder in (("--help", False), ("-h", True),
+                             ("--version", False)):
+            with self.subTest(name=name, folder=folder):
+                self.settings_file.unlink(missing_ok=True)
+                if folder:
+                    (self.work / name).mkdir()
+                else:
+                    (self.work / name).write_bytes(b"12")
+                r = self.run_in_work(name)
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(self.settings_file.read_bytes(),
+                                 first_run_file("utf-8", "\n"))
+        (self.work / "a.zip").write_bytes(b"123")
+        r = self.run_in_work("--version", "a.zip")
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assertEqual(self.read_clipboard(),
+                         HREF.format("work", "a.zip", "a.zip", 3).encode())
+
+    def test_the_manual_page_states_the_version(self):
+        th = next(line for line in
+                  (ROOT / "docs/tagclip.1").read_text().splitlines()
+                  if line.startswith(".TH "))
+        self.assertRegex(th, rf'^\.TH TAGCLIP 1 "[^"]*" '
+                             rf'"tagclip {re.escape(self.version)}" ')
+        self.assertEqual(self.run_program("--version").stdout,
+                         f"tagclip {self.version}\n".encode())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,110 @@
+"""The Windows programs' help and version under Wine, in Japanese where the
+ANSI code page is 932 and in English elsewhere: a lone "/?", "--help", "-h"
+or "--version" prints them (tagclipw.exe shows them in a box) and leaves the
+settings file alone; tagclipw.exe started without files shows what it is,
+and makes its settings file as ever."""
+
+import os
+import shutil
+import unittest
+
+from harness import JA, WESTERN, WineProgramTestCase, env_path, windows_path
+from settings_file import ENGLISH_HELP, HELP, first_run_file
+
+WHAT_IT_DOES = {
+    JA: "ファイルごとに HTML (アーカイブにはダウンロードリンク、画像には幅と"
+        "高さ入りの img タグ) を作り、クリップボードに入れます。",
+    WESTERN: "Puts HTML for each file on the clipboard: a download link for "
+             "archives, an image tag with its width and height for pictures.",
+}
+
+
+def help_text(lang, version, program):
+    lines = {
+        JA: [f"使い方: {program} [ファイル]...", WHAT_IT_DOES[JA],
+             "どの拡張子に何を書くかは、設定ファイル (INI) で決めます。",
+             "  --help, -h, /?  この説明を表示します",
+             "  --version       バージョンを表示します"],
+        WESTERN: [f"Usage: {program} [FILE]...", WHAT_IT_DOES[WESTERN],
+                  "Which extensions get which template is set in the "
+                  "settings file (INI).",
+                  "  --help, -h, /?  show this help",
+                  "  --version       show the version"],
+    }[lang]
+    return "\r\n".join([f"tagclip {version}", *lines]) + "\r\n"
+
+
+class WineHelpTest(WineProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.version = os.environ["TAGCLIP_VERSION"]
+        self.exe_w = self.dir / "bin" / "tagclipw.exe"
+        shutil.copy(env_path("TAGCLIP_EXE_W"), self.exe_w)
+
+    def test_help_and_version_are_printed_and_touch_nothing(self):
+        for lang in (JA, WESTERN):
+            for option in ("/?", "--help", "-h", "--version"):
+                with self.subTest(lang=lang, option=option):
+                    self.wine.put_text(b"before", lang=lang)
+                    r = self.wine.run(self.exe, [option], lang=lang)
+                    expected = (help_text(lang, self.version, "tagclip.exe")
+                                if option != "--version" else
+                                f"tagclip {self.version}\r\n")
+                    self.assertEqual((r.returncode, r.stdout),
+                                     (0, expected.encode("cp932")))
+                    self.assertFalse(self.settings_file.exists())
+                    self.assertEqual(self.read_clipboard(lang=lang),
+                                     b"before")
+
+    def test_a_file_named_like_an_option_is_taken_as_a_file(self):
+        (self.dir / "--help").write_bytes(b"12")
+        r = self.wine.run(self.exe, ["--help"], lang=JA, cwd=self.dir)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assertEqual(self.settings_file.read_bytes(),
+                         first_run_file("cp932", "\r\n"))
+
+    def test_tagclipw_shows_help_and_what_it_is_in_a_box(self):
+        shots = env_path("TAGCLIP_BUILD") / "screenshots"
+        ini = self.exe_w.with_suffix(".ini")
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                ini.unlink(missing_ok=True)
+                proc = self.wine.start(self.exe_w, ["/?"], lang=lang)
+                title, text, icon = self.wine.dialog("tagclip", lang=lang)
+                r = self.wine.finish(proc)
+                self.assertEqual((r.returncode, title), (0, "tagclip"))
+                self.assertEqual(text + "\r\n", help_text(
+                    lang, self.version, "tagclipw.exe"))
+                self.assertFalse(ini.exists())
+                # Double-clicked, without files: what it is, how it is used,
+                # where its settings file is, in a box with the information
+                # icon (a blue disc), and the settings file made.
+                proc = self.wine.start(self.exe_w, [], lang=lang)
+                title, text, icon = self.wine.dialog(
+                    "tagclip", lang=lang,
+                    shot=shots / f"about-{lang.split('.')[0]}.png")
+                r = self.wine.finish(proc)
+                self.assertEqual((r.returncode, title), (0, "tagclip"))
+                self.assertEqual(self.wine.dialog_buttons, ["ok"])
+                drop, settings = {
+                    JA: ("ファイルをここにドロップして使います。",
+                         "設定ファイル: "),
+                    WESTERN: ("Drop files on it to use it.",
+                              "Settings file: "),
+                }[lang]
+                self.assertEqual(text, "\r\n".join([
+                    f"tagclip {self.version}", WHAT_IT_DOES[lang], drop,
+                    settings + windows_path(ini)]))
+                self.assertIsNotNone(icon)
+                h, w = len(icon), len(icon[0])
+                red, green, blue = icon[h // 2][w // 5]
+                self.assertTrue(blue > 150 and red < 120, (red, green, blue))
+                # Its help in English where the code page cannot show the
+                # Japanese one.
+                self.assertEqual(ini.read_bytes(), first_run_file(
+                    "cp932", "\r\n",
+                    HELP if lang == JA else ENGLISH_HELP))
+
+
+if __name__ == "__main__":
+    unittest.main()
