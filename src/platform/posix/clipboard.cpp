@@ -5,7 +5,6 @@
 #include "platform/clipboard.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -17,16 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/child.h"
 #include "platform/posix/syscall.h"
-
-extern char** environ;
 
 namespace tagclip::platform {
 namespace {
 
+using posix::Clock;
+using posix::Ending;
 using posix::Fd;
 using posix::System;
-using Clock = std::chrono::steady_clock;
 
 // The whole hand-off, from the first tool's start to the last one's end.
 constexpr int kHandOffSeconds = 5;
@@ -55,21 +54,6 @@ const std::vector<Tool>& Tools() {
 bool HasVariable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0';
-}
-
-// The file that `name` names on PATH, as execvp() would find it; empty when
-// there is none.
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
-  for (;;) {
-    std::size_t end = std::min(folders.find(':'), folders.size());
-    std::string folder(folders.substr(0, end));
-    std::string file = (folder.empty() ? "." : folder) + "/" + name;
-    if (System().access(file.c_str(), X_OK) == 0) return file;
-    if (end == folders.size()) return {};
-    folders.remove_prefix(end + 1);
-  }
 }
 
 // The text, whole, in a descriptor that a tool reads as its standard input:
@@ -112,93 +96,6 @@ std::string FirstLine(const Fd& errors) {
   return said;
 }
 
-// How a tool ended, as waitid() tells it.
-struct Ending {
-  bool well = false;
-  std::string how;  // "exit status 1", "killed by signal 9"
-};
-
-// Waits until `pid` ends or `deadline` passes, leaving it to be reaped, so
-// that its process group stays while the caller stops what else is in it.
-// Nothing when it did not end in time.
-std::optional<Ending> WaitUntil(pid_t pid, Clock::time_point deadline) {
-  // Kernels before 5.3 have no process descriptor to wait on: then the wait
-  // looks again every 2 ms.
-  Fd pidfd(System().pidfd_open(pid, 0));
-  for (;;) {
-    siginfo_t info = {};
-    if (System().waitid(P_PID, static_cast<id_t>(pid), &info,
-                        WEXITED | WNOHANG | WNOWAIT) == 0) {
-      if (info.si_pid == pid) {
-        if (info.si_code == CLD_EXITED)
-          return Ending{info.si_status == 0,
-                        "exit status " + std::to_string(info.si_status)};
-        return Ending{false,
-                      "killed by signal " + std::to_string(info.si_status)};
-      }
-    } else if (errno != EINTR) {
-      return Ending{false, "lost (error " + std::to_string(errno) + ")"};
-    }
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd ended = {pidfd.get(), POLLIN, 0};
-    if (pidfd.valid())
-      System().poll(&ended, 1, static_cast<int>(left.count()));
-    else
-      System().poll(nullptr, 0, 2);
-  }
-}
-
-void Reap(pid_t pid) {
-  siginfo_t info;
-  while (System().waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED) != 0 &&
-         errno == EINTR) {
-  }
-}
-
-// Starts the tool at `file` with `input` as its standard input, its output
-// thrown away and its errors into `errors`, in a process group of its own.
-// The tool is killed should the program die before it ends, and keeps
-// nothing else of the program's, nor of its caller's, open: a tool that
-// stays behind to serve the text holds no pipe of theirs.
-base::Result<pid_t> StartTool(const std::string& file, const Tool& tool,
-                              int input, int null_out, int errors) {
-  int report[2];  // the exec failure's errno; closed by a successful exec
-  if (System().pipe2(report, O_CLOEXEC) != 0) return posix::LastError();
-  Fd report_read(report[0]), report_write(report[1]);
-  const pid_t parent = System().getpid();
-  const pid_t pid = System().fork();
-  if (pid < 0) return posix::LastError();
-  if (pid == 0) {
-    // In the child, only calls that are safe after fork().
-    System().setpgid(0, 0);
-    System().prctl_death_signal(SIGKILL);
-    if (System().getppid() != parent) System().exit_child(127);
-    System().signal(SIGPIPE, SIG_DFL);  // ignored by the program
-    System().dup2(input, STDIN_FILENO);
-    System().dup2(null_out, STDOUT_FILENO);
-    System().dup2(errors, STDERR_FILENO);
-    System().close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-    System().execve(file.c_str(), const_cast<char* const*>(tool.argv.data()),
-                    environ);
-    int error = errno;
-    (void)!System().write(report[1], &error, sizeof error);
-    System().exit_child(127);
-  }
-  // Set here too, so that the group exists whichever runs first.
-  System().setpgid(pid, pid);
-  report_write.Close();
-  int error = 0;
-  ssize_t got = posix::Retry(
-      [&] { return System().read(report_read.get(), &error, sizeof error); });
-  if (got == static_cast<ssize_t>(sizeof error)) {
-    Reap(pid);  // it ends at once, having run nothing
-    return base::Status::Failed(error, error == ENOMEM);
-  }
-  return pid;
-}
-
 class PosixClipboard final : public Clipboard {
  public:
   base::Status PutText(const std::string& text) override {
@@ -217,7 +114,7 @@ class PosixClipboard final : public Clipboard {
                           " display (" + tool.display_variable + " not set)";
         continue;
       }
-      const std::string file = FindOnPath(tried.name);
+      const std::string file = posix::FindOnPath(tried.name);
       if (file.empty()) {
         tried.not_tried = "not on PATH";
         outcome = base::Status::Failed(ENOENT);
@@ -252,16 +149,16 @@ class PosixClipboard final : public Clipboard {
     if (!input) return input.status();
     Fd errors(System().memfd_create("tagclip-tool-errors", MFD_CLOEXEC));
     base::Result<pid_t> pid =
-        StartTool(file, tool, input->get(), null_out,
-                  errors.valid() ? errors.get() : null_out);
+        posix::StartTool(file, tool.argv.data(), input->get(), null_out,
+                         errors.valid() ? errors.get() : null_out);
     if (!pid) return pid.status();
-    std::optional<Ending> ending = WaitUntil(*pid, deadline);
+    std::optional<Ending> ending = posix::WaitUntil(*pid, deadline);
     if (ending && ending->well) {
-      Reap(*pid);
+      posix::Reap(*pid);
       return {};
     }
     System().kill(-*pid, SIGKILL);
-    Reap(*pid);
+    posix::Reap(*pid);
     said = FirstLine(errors);
     if (!ending) {
       ended = "stopped: still running when the hand-off's 5 seconds were up";

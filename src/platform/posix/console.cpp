@@ -3,16 +3,16 @@
 // desktop notification of the report too, through notify-send (POSIX).
 #include "platform/console.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/posix/child.h"
 #include "platform/posix/syscall.h"
 #include "text/ansi.h"
-
-extern char** environ;
 
 namespace tagclip::platform {
 namespace {
@@ -25,8 +25,7 @@ bool Asked(const char* name) {
 
 // notify-send is given this long to hand the notification over; past it, it
 // is stopped, and nothing else changes.
-constexpr int kNotifyMs = 3000;
-constexpr int kNotifyPollMs = 10;
+constexpr std::chrono::seconds kNotifyTime{3};
 
 // Whether a session bus is there to reach: without one, the client would
 // start a bus of its own for the display (dbus-launch), which would stay.
@@ -70,22 +69,6 @@ std::string NotificationBody(std::string_view text) {
   return body;
 }
 
-// Spawn attributes and file actions, destroyed on every path.
-struct SpawnSetup {
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_init(&actions);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-};
-
 // Shows `text` in a desktop notification (org.freedesktop.Notifications)
 // through notify-send, its argument vector passed as it is, and waits for
 // it at most kNotifyMs. No client, no session bus or no notification
@@ -102,35 +85,17 @@ void Notify(std::string_view text, bool failure) {
       "tagclip",
       body.c_str(),
       nullptr};
-  SpawnSetup setup;
-  // Nothing of the program's streams, and a process group of its own, so
-  // that stopping it stops what it started.
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", O_RDWR,
-                                     0);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);  // ignored by the clipboard's side
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  posix_spawnattr_setsigmask(&setup.attributes, &none);
-  posix_spawnattr_setpgroup(&setup.attributes, 0);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF |
-                                                  POSIX_SPAWN_SETSIGMASK |
-                                                  POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  if (posix::System().posix_spawnp(
-          &pid, argv[0], &setup.actions, &setup.attributes,
-          const_cast<char* const*>(argv.data()), environ) != 0)
-    return;
-  for (int waited = 0; waited < kNotifyMs; waited += kNotifyPollMs) {
-    pid_t ended = posix::Retry(
-        [&] { return posix::System().waitpid(pid, nullptr, WNOHANG); });
-    if (ended != 0) return;  // ended, or not ours to wait for
-    posix::System().poll(nullptr, 0, kNotifyPollMs);
-  }
-  posix::System().kill(-pid, SIGKILL);
-  posix::Retry([&] { return posix::System().waitpid(pid, nullptr, 0); });
+  const std::string file = posix::FindOnPath(argv[0]);
+  if (file.empty()) return;
+  // Nothing of the program's streams.
+  base::Result<posix::Fd> null = posix::Open("/dev/null", O_RDWR);
+  if (!null) return;
+  base::Result<pid_t> pid = posix::StartTool(file, argv.data(), null->get(),
+                                             null->get(), null->get());
+  if (!pid) return;
+  if (!posix::WaitUntil(*pid, posix::Clock::now() + kNotifyTime))
+    posix::System().kill(-*pid, SIGKILL);
+  posix::Reap(*pid);
 }
 
 class PosixConsole final : public Console {

@@ -71,8 +71,6 @@ const Syscalls table = {
     {"kill", ::kill, -1},
     {"sched_getaffinity", ::sched_getaffinity, -1},
     {"pthread_create", ::pthread_create, base::ReturnsError{}},
-    {"posix_spawnp", ::posix_spawnp, base::ReturnsError{}},
-    {"waitpid", ::waitpid, -1},
 };
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -82,13 +81,6 @@ struct Syscalls {
   Syscall<int (*)(pthread_t* thread, const pthread_attr_t* attr,
                   void* (*start)(void*), void* argument)>
       pthread_create;
-  // Starting and waiting for the notification client.
-  Syscall<int (*)(pid_t* pid, const char* file,
-                  const posix_spawn_file_actions_t* actions,
-                  const posix_spawnattr_t* attributes, char* const argv[],
-                  char* const envp[])>
-      posix_spawnp;
-  Syscall<pid_t (*)(pid_t pid, int* status, int options)> waitpid;
 };
 
 // The table.
