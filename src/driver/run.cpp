@@ -293,6 +293,7 @@ int Run(platform::Platform& platform) {
                               : report.path);
     const RunText run = TakeRunText(platform, settings);
     trace.UsePaths(run.encoding, platform.locale);
+    if (!run.arguments.empty()) platform.clipboard.ExpectText();
     const std::vector<std::string> snippets =
         MakeSnippets(platform, run, trace);
     if (snippets.empty())

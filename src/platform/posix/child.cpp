@@ -1,6 +1,7 @@
 // The tools the backend starts as child processes (POSIX).
 #include "platform/posix/child.h"
 
+#include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -66,38 +67,64 @@ void Reap(pid_t pid) {
   }
 }
 
-base::Result<pid_t> StartTool(const std::string& file, const char* const* argv,
-                              int input, int output, int errors) {
-  int report[2];  // the exec failure's errno; closed by a successful exec
-  if (System().pipe2(report, O_CLOEXEC) != 0) return LastError();
-  Fd report_read(report[0]), report_write(report[1]);
-  const pid_t parent = System().getpid();
-  const pid_t pid = System().fork();
-  if (pid < 0) return LastError();
-  if (pid == 0) {
-    // In the child, only calls that are safe after fork().
-    System().setpgid(0, 0);
-    System().prctl_death_signal(SIGKILL);
-    if (System().getppid() != parent) System().exit_child(127);
-    System().signal(SIGPIPE, SIG_DFL);  // ignored by the program
-    System().dup2(input, STDIN_FILENO);
-    System().dup2(output, STDOUT_FILENO);
-    System().dup2(errors, STDERR_FILENO);
-    System().close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-    System().execve(file.c_str(), const_cast<char* const*>(argv), environ);
-    int error = errno;
-    (void)!System().write(report[1], &error, sizeof error);
-    System().exit_child(127);
-  }
-  // Set here too, so that the group exists whichever runs first.
-  System().setpgid(pid, pid);
-  report_write.Close();
+namespace {
+
+// What the child is to do, and the error it leaves where it could not.
+struct ChildPlan {
+  const char* file;
+  char* const* argv;
+  int input, output, errors, held;
+  pid_t parent;
   int error = 0;
-  ssize_t got = Retry(
-      [&] { return System().read(report_read.get(), &error, sizeof error); });
-  if (got == static_cast<ssize_t>(sizeof error)) {
-    Reap(pid);  // it ends at once, having run nothing
-    return base::Status::Failed(error, error == ENOMEM);
+};
+
+// The child, on a stack of its own in the caller's memory, the caller held
+// until the tool runs or this ends: so only calls that change nothing of the
+// caller's (its descriptors, its signal dispositions and its process group
+// are the child's own), and the error left in the plan.
+int StartChild(void* argument) {
+  ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+  System().setpgid(0, 0);
+  System().prctl_death_signal(SIGKILL);
+  if (System().getppid() != plan.parent) System().exit_child(127);
+  System().signal(SIGPIPE, SIG_DFL);  // ignored by the program
+  System().dup2(plan.input, STDIN_FILENO);
+  System().dup2(plan.output, STDOUT_FILENO);
+  System().dup2(plan.errors, STDERR_FILENO);
+  constexpr int kHeld = STDERR_FILENO + 1;
+  if (plan.held == kHeld)
+    System().fcntl(kHeld, F_SETFD, 0);  // dup2 onto itself keeps CLOEXEC
+  else if (plan.held >= 0)
+    System().dup2(plan.held, kHeld);
+  System().close_range(plan.held >= 0 ? kHeld + 1 : kHeld, ~0U,
+                       CLOSE_RANGE_CLOEXEC);
+  System().execve(plan.file, plan.argv, environ);
+  plan.error = errno;
+  System().exit_child(127);
+  return 127;
+}
+
+}  // namespace
+
+base::Result<pid_t> StartTool(const std::string& file, const char* const* argv,
+                              int input, int output, int errors, int held) {
+  ChildPlan plan{file.c_str(),
+                 const_cast<char* const*>(argv),
+                 input,
+                 output,
+                 errors,
+                 held,
+                 System().getpid()};
+  // Shared with the child as a vfork()ed one would be, and so without a
+  // pipe to tell an exec failure by: a run short of descriptors can still
+  // start its tools.
+  alignas(64) char stack[32768];
+  const pid_t pid =
+      System().clone_vfork(StartChild, stack + sizeof stack, &plan);
+  if (pid < 0) return LastError();
+  if (plan.error != 0) {
+    Reap(pid);  // it has ended, having run nothing
+    return base::Status::Failed(plan.error, plan.error == ENOMEM);
   }
   return pid;
 }

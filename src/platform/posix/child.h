@@ -28,12 +28,12 @@ struct Ending {
 
 // Starts the tool at `file` with the argument vector `argv` (ended by a null
 // pointer), `input` as its standard input, its output into `output` and its
-// errors into `errors`, in a process group of its own. The tool is killed
-// should the program die before it ends, and keeps nothing else of the
-// program's, nor of its caller's, open: a tool that stays behind to serve the
-// text holds no pipe of theirs.
+// errors into `errors`, in a process group of its own; `held`, where not -1,
+// becomes its descriptor 3. The tool is killed should the program die before
+// it ends, and keeps nothing else of the program's, nor of its caller's,
+// open: a tool that stays behind to serve the text holds no pipe of theirs.
 base::Result<pid_t> StartTool(const std::string& file, const char* const* argv,
-                              int input, int output, int errors);
+                              int input, int output, int errors, int held = -1);
 
 // Waits until `pid` ends or `deadline` passes, leaving it to be reaped, so
 // that its process group stays while the caller stops what else is in it.

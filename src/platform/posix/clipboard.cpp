@@ -1,19 +1,23 @@
 // The desktop clipboard through the usual command-line tools: wl-copy on
-// Wayland, else xclip or xsel on X11, each started only once the whole text
-// is there for it to read, all of them together bounded in time, a tool that
+// Wayland, else xclip or xsel on X11, each reading the text from a pipe
+// whose end it sees only once the whole text is written, the first started
+// while the files are examined, the hand-off bounded in time, a tool that
 // fails or hangs stopped with every process it started (POSIX).
 #include "platform/clipboard.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/child.h"
@@ -27,7 +31,7 @@ using posix::Ending;
 using posix::Fd;
 using posix::System;
 
-// The whole hand-off, from the first tool's start to the last one's end.
+// The hand-off, from the moment the text is whole to the last tool's end.
 constexpr int kHandOffSeconds = 5;
 // Of a failing tool's standard error, the trace shows the start of the first
 // line.
@@ -56,32 +60,74 @@ bool HasVariable(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
-// The text, whole, in a descriptor that a tool reads as its standard input:
-// an anonymous file, or where none can be made a pipe that holds all of it.
-// Either way the tool starts only when all of it is there, so it reads the
-// whole text or nothing, and a tool that does not read cannot make the
-// program wait.
-base::Result<Fd> WholeText(const std::string& text) {
-  Fd file(System().memfd_create("tagclip-clipboard", MFD_CLOEXEC));
-  if (file.valid()) {
-    if (base::Status written = posix::WriteAll(file.get(), text); !written)
-      return written;
-    if (System().lseek(file.get(), 0, SEEK_SET) != 0) return posix::LastError();
-    return file;
+// Sends `fd` over the socket `sender` with one byte: until it is received,
+// the descriptor stays open in the receiving socket's queue.
+base::Status SendDescriptor(int sender, int fd) {
+  char byte = 0;
+  iovec data = {&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
+  msghdr message = {};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* rights = CMSG_FIRSTHDR(&message);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(sizeof fd);
+  std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+  if (posix::Retry([&] {
+        return System().sendmsg(sender, &message, MSG_NOSIGNAL);
+      }) != 1)
+    return posix::LastError();
+  return {};
+}
+
+// Takes back what SendDescriptor sent into `receiver`'s queue and closes it.
+base::Status DropSentDescriptor(int receiver) {
+  char byte;
+  iovec data = {&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message = {};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (posix::Retry([&] {
+        return System().recvmsg(receiver, &message,
+                                MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+      }) != 1)
+    return posix::LastError();
+  // A descriptor that did not fit was closed by the kernel.
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr;
+       c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    int fd;
+    std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    Fd(fd).Close();
   }
-  base::Status no_file = posix::LastError();
-  int ends[2];
-  if (no_file.out_of_memory() || System().pipe2(ends, O_CLOEXEC) != 0)
-    return no_file;
-  Fd read_end(ends[0]), write_end(ends[1]);
-  // A pipe as large as the text where the system allows it (by default up to
-  // 1 MiB); a text it cannot hold fails instead of blocking.
-  if (System().fcntl(write_end.get(), F_SETFL, O_NONBLOCK) != 0) return no_file;
-  if (text.size() > 4096 && text.size() <= 1u << 30)
-    System().fcntl(write_end.get(), F_SETPIPE_SZ,
-                   static_cast<int>(text.size()));
-  if (!posix::WriteAll(write_end.get(), text)) return no_file;
-  return read_end;
+  return {};
+}
+
+// Writes every byte into the non-blocking `fd` before `deadline`: ETIMEDOUT
+// when the reader does not take them in time, EPIPE when it has gone.
+base::Status WriteBefore(int fd, std::string_view bytes,
+                         Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    ssize_t n = posix::Retry(
+        [&] { return System().write(fd, bytes.data(), bytes.size()); });
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN) return posix::LastError();
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return base::Status::Failed(ETIMEDOUT);
+    pollfd writable = {fd, POLLOUT, 0};
+    System().poll(&writable, 1, static_cast<int>(left.count()));
+  }
+  return {};
 }
 
 // The first line of what a tool wrote into `errors`, at most kSaidAtMost
@@ -96,14 +142,129 @@ std::string FirstLine(const Fd& errors) {
   return said;
 }
 
+// One tool, started on a pipe to wait for the text. A second copy of the
+// pipe's write end waits, unreceived, in the queue of a socket the tool holds
+// as its descriptor 3 (tools never read it): the tool sees the end of its
+// input only when the program, the text written, takes that copy back and
+// closes both. Should the program die before, the copy keeps the input open
+// and the tool is killed with the program (its parent-death signal), so a
+// tool takes the whole text or nothing, however early it was started.
+class StartedTool {
+ public:
+  StartedTool() = default;
+  StartedTool(StartedTool&& other) noexcept { *this = std::move(other); }
+  StartedTool& operator=(StartedTool&& other) noexcept {
+    if (this != &other) {
+      Stop();
+      pid_ = std::exchange(other.pid_, -1);
+      input_ = std::move(other.input_);
+      holder_ = std::move(other.holder_);
+      errors_ = std::move(other.errors_);
+    }
+    return *this;
+  }
+  ~StartedTool() { Stop(); }
+
+  base::Status Start(const std::string& file, const Tool& tool) {
+    int ends[2], pair[2];
+    if (System().pipe2(ends, O_CLOEXEC) != 0) return posix::LastError();
+    Fd read_end(ends[0]);
+    input_ = Fd(ends[1]);
+    if (System().socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0)
+      return posix::LastError();
+    Fd sender(pair[0]);
+    holder_ = Fd(pair[1]);
+    if (base::Status sent = SendDescriptor(sender.get(), input_.get()); !sent)
+      return sent;
+    sender.Close();
+    // A tool that does not read cannot make the program wait past the
+    // hand-off's end.
+    if (System().fcntl(input_.get(), F_SETFL, O_NONBLOCK) != 0)
+      return posix::LastError();
+    base::Result<Fd> null_out = posix::Open("/dev/null", O_RDWR);
+    if (!null_out) return null_out.status();
+    errors_ = Fd(System().memfd_create("tagclip-tool-errors", MFD_CLOEXEC));
+    base::Result<pid_t> pid = posix::StartTool(
+        file, tool.argv.data(), read_end.get(), null_out->get(),
+        errors_.valid() ? errors_.get() : null_out->get(), holder_.get());
+    if (!pid) return pid.status();
+    pid_ = *pid;
+    return {};
+  }
+
+  // Hands the whole text to the tool and waits for its end until
+  // `deadline`; says in `ended` and `said` why a tool did not take it.
+  base::Status HandOff(const std::string& text, Clock::time_point deadline,
+                       std::string& ended, std::string& said) {
+    base::Status written = WriteBefore(input_.get(), text, deadline);
+    if (written) {
+      input_.Close();
+      written = DropSentDescriptor(holder_.get());
+      holder_.Close();
+    }
+    // A tool that left its input before the end is waited for too, to tell
+    // how it ended.
+    const bool waited = written || written.error() == EPIPE;
+    std::optional<Ending> ending;
+    if (waited) ending = posix::WaitUntil(pid_, deadline);
+    if (written && ending && ending->well) {
+      posix::Reap(std::exchange(pid_, -1));
+      return {};
+    }
+    Stop();
+    said = FirstLine(errors_);
+    if (written.error() == ETIMEDOUT || (waited && !ending)) {
+      ended = "stopped: still running when the hand-off's 5 seconds were up";
+      return base::Status::Failed(ETIMEDOUT);
+    }
+    if (ending) {
+      ended =
+          ending->well ? "ended before it read the whole text" : ending->how;
+      return base::Status::Failed(0);
+    }
+    return written;
+  }
+
+ private:
+  // A tool not handed the text, or failing with it, is stopped with every
+  // process of its group; one that took it may leave a process behind to
+  // serve the text.
+  void Stop() {
+    if (pid_ > 0) {
+      System().kill(-pid_, SIGKILL);
+      posix::Reap(std::exchange(pid_, -1));
+    }
+  }
+
+  pid_t pid_ = -1;
+  Fd input_;   // the pipe's write end
+  Fd holder_;  // the socket whose queue holds the write end's second copy
+  Fd errors_;
+};
+
 class PosixClipboard final : public Clipboard {
  public:
+  // The first tool that can be tried is started now, to wait for the text
+  // while the files are examined: its start-up then costs the run nothing.
+  void ExpectText() override {
+    for (const Tool& tool : Tools()) {
+      if (!HasVariable(tool.display_variable)) continue;
+      const std::string file = posix::FindOnPath(tool.argv[0]);
+      if (file.empty()) continue;
+      early_.emplace();
+      if (early_->Start(file, tool)) {
+        early_tool_ = &tool;
+      } else {
+        early_.reset();  // started again when the text is there
+      }
+      return;
+    }
+  }
+
   base::Status PutText(const std::string& text) override {
     tried_.clear();
     const Clock::time_point deadline =
         Clock::now() + std::chrono::seconds(kHandOffSeconds);
-    base::Result<Fd> null_out = posix::Open("/dev/null", O_RDWR);
-    if (!null_out) return null_out.status();
     // No display at all: nothing to connect to.
     base::Status outcome = base::Status::Failed(ENXIO);
     for (const Tool& tool : Tools()) {
@@ -122,53 +283,37 @@ class PosixClipboard final : public Clipboard {
       }
       if (Clock::now() >= deadline) {
         tried.not_tried = "no time left of the hand-off's 5 seconds";
+        early_.reset();
         return base::Status::Failed(ETIMEDOUT);
       }
-      outcome = tried.status = Run(file, tool, text, null_out->get(), deadline,
-                                   tried.ended, tried.said);
+      std::optional<StartedTool> started;
+      if (early_tool_ == &tool) started = std::exchange(early_, std::nullopt);
+      if (!started) {
+        started.emplace();
+        outcome = tried.status = started->Start(file, tool);
+      } else {
+        outcome = tried.status = {};
+      }
+      if (outcome)
+        outcome = tried.status =
+            started->HandOff(text, deadline, tried.ended, tried.said);
       // A tool that fails (a display that is not there) gives way to the
       // next one; one that hangs has used up the time.
       if (outcome || outcome.error() == ETIMEDOUT || outcome.out_of_memory())
-        return outcome;
+        break;
     }
+    early_.reset();
+    early_tool_ = nullptr;
     return outcome;
   }
 
   std::vector<ClipboardTool> ToolsTried() const override { return tried_; }
 
  private:
-  // Hands the whole text to one tool and waits for its end until
-  // `deadline`. A tool that failed or hangs is stopped with every process of
-  // its group; one that ended well may have left a process behind to serve
-  // the text.
-  static base::Status Run(const std::string& file, const Tool& tool,
-                          const std::string& text, int null_out,
-                          Clock::time_point deadline, std::string& ended,
-                          std::string& said) {
-    base::Result<Fd> input = WholeText(text);
-    if (!input) return input.status();
-    Fd errors(System().memfd_create("tagclip-tool-errors", MFD_CLOEXEC));
-    base::Result<pid_t> pid =
-        posix::StartTool(file, tool.argv.data(), input->get(), null_out,
-                         errors.valid() ? errors.get() : null_out);
-    if (!pid) return pid.status();
-    std::optional<Ending> ending = posix::WaitUntil(*pid, deadline);
-    if (ending && ending->well) {
-      posix::Reap(*pid);
-      return {};
-    }
-    System().kill(-*pid, SIGKILL);
-    posix::Reap(*pid);
-    said = FirstLine(errors);
-    if (!ending) {
-      ended = "stopped: still running when the hand-off's 5 seconds were up";
-      return base::Status::Failed(ETIMEDOUT);
-    }
-    ended = ending->how;
-    return base::Status::Failed(0);
-  }
-
   std::vector<ClipboardTool> tried_;
+  // The tool started before the text was there, and which one it is.
+  std::optional<StartedTool> early_;
+  const Tool* early_tool_ = nullptr;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The system calls of the POSIX layer, wrapped once (POSIX).
 #include "platform/posix/syscall.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -20,6 +21,10 @@ int RealFcntl(int fd, int command, int argument) {
 
 int RealCloseRange(unsigned first, unsigned last, int flags) {
   return ::close_range(first, last, flags);
+}
+
+int RealCloneVfork(int (*start)(void*), void* stack_top, void* argument) {
+  return ::clone(start, stack_top, CLONE_VM | CLONE_VFORK | SIGCHLD, argument);
 }
 
 [[noreturn]] void RealExitChild(int status) { ::_exit(status); }
@@ -56,8 +61,11 @@ const Syscalls table = {
     {"lseek", ::lseek, -1},
     {"dup2", ::dup2, -1},
     {"close_range", RealCloseRange, -1},
+    {"socketpair", ::socketpair, -1},
+    {"sendmsg", ::sendmsg, -1},
+    {"recvmsg", ::recvmsg, -1},
     {"access", ::access, -1},
-    {"fork", ::fork, -1},
+    {"clone_vfork", RealCloneVfork, -1},
     {"execve", ::execve, -1},
     {"exit_child", RealExitChild, 0},
     {"prctl_death_signal", RealDeathSignal, -1},

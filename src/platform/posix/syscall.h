@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -61,9 +62,16 @@ struct Syscalls {
   Syscall<off_t (*)(int fd, off_t offset, int whence)> lseek;
   Syscall<int (*)(int from, int to)> dup2;
   Syscall<int (*)(unsigned first, unsigned last, int flags)> close_range;
+  // The socket that keeps a tool's input open until the text is whole.
+  Syscall<int (*)(int domain, int type, int protocol, int fds[2])> socketpair;
+  Syscall<ssize_t (*)(int fd, const msghdr* message, int flags)> sendmsg;
+  Syscall<ssize_t (*)(int fd, msghdr* message, int flags)> recvmsg;
   // Starting, waiting for and stopping the clipboard tools.
   Syscall<int (*)(const char* path, int mode)> access;
-  Syscall<pid_t (*)()> fork;
+  // clone(CLONE_VM | CLONE_VFORK): the caller waits until the child has
+  // started the tool or failed to.
+  Syscall<int (*)(int (*start)(void*), void* stack_top, void* argument)>
+      clone_vfork;
   Syscall<int (*)(const char* path, char* const argv[], char* const envp[])>
       execve;
   Syscall<void (*)(int status)> exit_child;         // _exit
