@@ -57,6 +57,22 @@ def alive_with(marker):
     return found
 
 
+def blocked_reading(pid):
+    """Whether the process sleeps in a read of a pipe (its kernel wait
+    channel, or else its system call: read on descriptor 0)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            if f.read().rsplit(")", 1)[1].split()[0] != "S":
+                return False
+        with open(f"/proc/{pid}/wchan") as f:
+            if "pipe_read" in f.read():
+                return True
+        with open(f"/proc/{pid}/syscall") as f:
+            return f.read().startswith("0 0x0 ")
+    except OSError:
+        return False
+
+
 class LinuxFaultTest(LinuxProgramTestCase):
     def setUp(self):
         super().setUp()
@@ -204,6 +220,63 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 self.assertEqual((r.returncode, r.stdout), (0, b""))
                 self.assertEqual(xclip_read(self.xvfb.display), text)
         self.assertEqual(got.read_bytes(), text)
+
+    def test_a_run_without_a_snippet_stops_its_waiting_tool_unused(self):
+        # The first tool is started before the files are examined.
+        self.link_tool("xclip")
+        marker = f"TAGCLIP_TEST_RUN={os.getpid()}.nosnippet"
+        unknown = self.make("d/a.unknown-kind")
+        for args in ([self.dir / "missing.zip"], [unknown]):
+            with self.subTest(args=args):
+                xclip_write(self.xvfb.display, b"before")
+                r = self.run_tagclip(*args, PATH=str(self.tools),
+                                     **dict([marker.split("=")]))
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(alive_with(marker.encode()), [])
+                self.assertEqual(xclip_read(self.xvfb.display), b"before")
+
+    def test_a_run_killed_before_the_hand_off_never_ends_its_tools_input(self):
+        # The run is held before the hand-off by its trace, written into a
+        # pipe nobody reads; the tool waiting for the text reads it through
+        # a process of its own, which the program's death does not kill: it
+        # must never see the end of its input, which would give it an empty
+        # text for the whole one.
+        zips = [self.make(f"d/{i:04}.zip") for i in range(2000)]
+        reader, ended = self.dir / "reader", self.dir / "ended"
+        # (A list run in the background reads /dev/null unless told.)
+        self.stand_in("xclip", "exec 5<&0\n"
+                      f"/bin/sh -c 'echo $$ > {reader}.tmp; "
+                      f"mv {reader}.tmp {reader}; exec /bin/cat <&5 >/dev/null'"
+                      f" && echo ended > {ended} &\nwait\n")
+        trace_read, trace_write = os.pipe()
+        try:
+            proc = subprocess.Popen(
+                [str(self.exe), *map(str, zips)],
+                env=self.env(PATH=f"{self.tools}:/usr/bin:/bin",
+                             TAGCLIP_TRACE="1"),
+                stdout=subprocess.DEVNULL, stderr=trace_write)
+            os.close(trace_write)
+            trace_write = None
+            deadline = time.monotonic() + 20
+            while not reader.exists() and time.monotonic() < deadline:
+                time.sleep(0.01)
+            proc.kill()
+            proc.wait(30)
+            pid = int(reader.read_text())
+            while not blocked_reading(pid) and not ended.exists():
+                self.assertLess(time.monotonic(), deadline + 20)
+                time.sleep(0.01)
+            self.assertFalse(ended.exists())
+        finally:
+            os.close(trace_read)
+            if trace_write is not None:
+                os.close(trace_write)
+            if reader.exists():
+                try:
+                    os.killpg(os.getpgid(int(reader.read_text())),
+                              signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
 
     def typical_run(self, *args):
         """How long a whole run takes here, in seconds: the range the kills
