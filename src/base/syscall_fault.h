@@ -73,7 +73,7 @@ class FaultInjector {
 };
 
 // Marks an entry whose call returns the error number itself on failure
-// (posix_spawn, pthread_create) instead of a failure value and the error
+// (pthread_create) instead of a failure value and the error
 // set aside.
 struct ReturnsError {};
 

@@ -293,7 +293,7 @@ int Run(platform::Platform& platform) {
                               : report.path);
     const RunText run = TakeRunText(platform, settings);
     trace.UsePaths(run.encoding, platform.locale);
-    if (!run.arguments.empty()) platform.clipboard.ExpectText();
+    if (!run.arguments.empty()) platform.clipboard.Prepare();
     const std::vector<std::string> snippets =
         MakeSnippets(platform, run, trace);
     if (snippets.empty())

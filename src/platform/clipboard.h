@@ -28,12 +28,12 @@ struct ClipboardTool {
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // Called before the run examines its files, when there are files to
-  // examine: a backend that reaches the clipboard through a tool may start
-  // it now, to wait for the text while the files are examined. Nothing
-  // reaches the clipboard before PutText; a backend destroyed without it
-  // stops what it started.
-  virtual void ExpectText() {}
+  // Tells that a hand-off may follow, before the run examines its files, so
+  // that the clipboard can be made ready meanwhile (a tool started to wait
+  // for the text); PutText works without it too. Nothing reaches the
+  // clipboard before PutText, and a clipboard destroyed without it stops
+  // what it started.
+  virtual void Prepare() {}
   // Replaces the clipboard's whole content with `text` as plain text. After
   // a failure the clipboard keeps what it held: another program holds it,
   // there is none to be had, it refused the text, or memory ran out.

@@ -60,24 +60,34 @@ bool HasVariable(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
-// Sends `fd` over the socket `sender` with one byte: until it is received,
-// the descriptor stays open in the receiving socket's queue.
-base::Status SendDescriptor(int sender, int fd) {
+// A message of one byte with room for one descriptor, as SCM_RIGHTS
+// carries it.
+struct DescriptorMessage {
+  DescriptorMessage() {
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+
   char byte = 0;
   iovec data = {&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
   msghdr message = {};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* rights = CMSG_FIRSTHDR(&message);
+};
+
+// Sends `fd` over the socket `sender`: until it is received, the descriptor
+// stays open in the receiving socket's queue.
+base::Status SendDescriptor(int sender, int fd) {
+  DescriptorMessage sent;
+  cmsghdr* rights = CMSG_FIRSTHDR(&sent.message);
   rights->cmsg_level = SOL_SOCKET;
   rights->cmsg_type = SCM_RIGHTS;
   rights->cmsg_len = CMSG_LEN(sizeof fd);
   std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
   if (posix::Retry([&] {
-        return System().sendmsg(sender, &message, MSG_NOSIGNAL);
+        return System().sendmsg(sender, &sent.message, MSG_NOSIGNAL);
       }) != 1)
     return posix::LastError();
   return {};
@@ -85,22 +95,15 @@ base::Status SendDescriptor(int sender, int fd) {
 
 // Takes back what SendDescriptor sent into `receiver`'s queue and closes it.
 base::Status DropSentDescriptor(int receiver) {
-  char byte;
-  iovec data = {&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message = {};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  DescriptorMessage got;
   if (posix::Retry([&] {
-        return System().recvmsg(receiver, &message,
+        return System().recvmsg(receiver, &got.message,
                                 MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
       }) != 1)
     return posix::LastError();
   // A descriptor that did not fit was closed by the kernel.
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr;
-       c = CMSG_NXTHDR(&message, c)) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&got.message); c != nullptr;
+       c = CMSG_NXTHDR(&got.message, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     int fd;
     std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
@@ -152,17 +155,12 @@ std::string FirstLine(const Fd& errors) {
 class StartedTool {
  public:
   StartedTool() = default;
-  StartedTool(StartedTool&& other) noexcept { *this = std::move(other); }
-  StartedTool& operator=(StartedTool&& other) noexcept {
-    if (this != &other) {
-      Stop();
-      pid_ = std::exchange(other.pid_, -1);
-      input_ = std::move(other.input_);
-      holder_ = std::move(other.holder_);
-      errors_ = std::move(other.errors_);
-    }
-    return *this;
-  }
+  StartedTool(StartedTool&& other) noexcept
+      : pid_(std::exchange(other.pid_, -1)),
+        input_(std::move(other.input_)),
+        holder_(std::move(other.holder_)),
+        errors_(std::move(other.errors_)) {}
+  StartedTool& operator=(StartedTool&&) = delete;
   ~StartedTool() { Stop(); }
 
   base::Status Start(const std::string& file, const Tool& tool) {
@@ -246,7 +244,7 @@ class PosixClipboard final : public Clipboard {
  public:
   // The first tool that can be tried is started now, to wait for the text
   // while the files are examined: its start-up then costs the run nothing.
-  void ExpectText() override {
+  void Prepare() override {
     for (const Tool& tool : Tools()) {
       if (!HasVariable(tool.display_variable)) continue;
       const std::string file = posix::FindOnPath(tool.argv[0]);
@@ -283,20 +281,17 @@ class PosixClipboard final : public Clipboard {
       }
       if (Clock::now() >= deadline) {
         tried.not_tried = "no time left of the hand-off's 5 seconds";
-        early_.reset();
-        return base::Status::Failed(ETIMEDOUT);
+        outcome = base::Status::Failed(ETIMEDOUT);
+        break;
       }
-      std::optional<StartedTool> started;
-      if (early_tool_ == &tool) started = std::exchange(early_, std::nullopt);
-      if (!started) {
-        started.emplace();
-        outcome = tried.status = started->Start(file, tool);
-      } else {
-        outcome = tried.status = {};
-      }
-      if (outcome)
-        outcome = tried.status =
-            started->HandOff(text, deadline, tried.ended, tried.said);
+      std::optional<StartedTool> started =
+          early_tool_ == &tool ? std::exchange(early_, std::nullopt)
+                               : std::nullopt;
+      base::Status status;
+      if (!started) status = started.emplace().Start(file, tool);
+      if (status)
+        status = started->HandOff(text, deadline, tried.ended, tried.said);
+      outcome = tried.status = status;
       // A tool that fails (a display that is not there) gives way to the
       // next one; one that hangs has used up the time.
       if (outcome || outcome.error() == ETIMEDOUT || outcome.out_of_memory())

@@ -71,7 +71,7 @@ std::string NotificationBody(std::string_view text) {
 
 // Shows `text` in a desktop notification (org.freedesktop.Notifications)
 // through notify-send, its argument vector passed as it is, and waits for
-// it at most kNotifyMs. No client, no session bus or no notification
+// it at most kNotifyTime. No client, no session bus or no notification
 // service: nothing is shown, and nothing is said.
 void Notify(std::string_view text, bool failure) {
   if (!HasSessionBus()) return;

@@ -54,8 +54,8 @@ struct Syscalls {
   Syscall<int (*)(int fd, struct stat* st)> fstat;
   Syscall<ssize_t (*)(const char* path, char* target, size_t n)> readlink;
   Syscall<char* (*)(char* buffer, size_t n)> getcwd;
-  // Descriptors and anonymous files (the standard descriptors, the
-  // clipboard text and a tool's error output).
+  // Descriptors and anonymous files (the standard descriptors, a tool's
+  // input and error output).
   Syscall<int (*)(int fd, int command, int argument)> fcntl;
   Syscall<int (*)(int fds[2], int flags)> pipe2;
   Syscall<int (*)(const char* name, unsigned flags)> memfd_create;
