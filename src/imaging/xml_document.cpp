@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "imaging/formats.h"
+#include "text/ansi.h"
+#include "text/encoding.h"
 
 namespace tagclip::imaging {
 namespace {
@@ -65,45 +67,6 @@ struct Text {
   bool cut = false;  // the file goes on beyond what was read
 };
 
-// Appends `c` in UTF-8.
-void AppendCodePoint(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The length of the UTF-8 sequence at `at`, 0 when it is not valid; a
-// sequence cut by the end of `s` gives 0 too.
-std::size_t Utf8Length(std::string_view s, std::size_t at) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
-  unsigned char lead = b(0);
-  if (lead < 0x80) return 1;
-  std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (n == 0 || lead > 0xF4 || at + n > s.size()) return 0;
-  for (std::size_t i = 1; i < n; ++i)
-    if ((b(i) & 0xC0) != 0x80) return 0;
-  // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-  if (n == 3 &&
-      ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) >= 0xA0)))
-    return 0;
-  if (n == 4 &&
-      ((lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) >= 0x90)))
-    return 0;
-  return n;
-}
-
 // The code point of the valid UTF-8 sequence at `at`.
 std::uint32_t CodePointAt(std::string_view s, std::size_t at,
                           std::size_t& length) {
@@ -128,7 +91,7 @@ std::uint32_t CodePointAt(std::string_view s, std::size_t at,
          (b(3) & 0x3F);
 }
 
-bool StartsWithBom(std::string_view s) { return s.starts_with("\xEF\xBB\xBF"); }
+bool StartsWithBom(std::string_view s) { return s.starts_with(text::kUtf8Bom); }
 
 std::optional<Text> ReadText(ByteReader& r) {
   std::string raw;
@@ -162,7 +125,7 @@ std::optional<Text> ReadText(ByteReader& r) {
       }
       if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
       if (c == 0xFFFE || c == 0xFFFF) return std::nullopt;
-      AppendCodePoint(text.utf8, c);
+      text::AppendCodePoint(text.utf8, c);
     }
     // A second byte-order mark is taken for one too.
     if (StartsWithBom(text.utf8)) text.utf8.erase(0, 3);
@@ -176,7 +139,7 @@ std::optional<Text> ReadText(ByteReader& r) {
       ++i;
       continue;
     }
-    std::size_t n = Utf8Length(raw, i);
+    std::size_t n = text::Utf8SequenceLength(raw, i);
     if (n == 0) {
       // The text ends before a byte that is not UTF-8: what comes before it
       // must be a whole document, unless it is a character cut by the end
@@ -447,7 +410,8 @@ using Entities = NameMap<Entity>;
 // A well-formedness check of a whole XML document, with namespaces, that
 // keeps the root element's attributes. Iterative over elements, so that deep
 // nesting costs memory in proportion to the text, never stack; every lookup
-// goes through ordered maps, whose cost no choice of names can raise.
+// goes through tables under the keyed hash, whose cost no choice of names
+// can raise.
 class XmlScanner {
  public:
   XmlScanner(std::string_view text, bool cut) : s_(text), cut_(cut) {}
@@ -618,13 +582,40 @@ class XmlScanner {
     return next > 0 ? true : Fail();
   }
 
+  // A namespace declaration, written or a default: `attribute` is "xmlns"
+  // or "xmlns:" and a prefix, its namespace the bindings' text from
+  // `offset` on. The first default namespace is kept; a prefix is declared.
+  bool DeclareNamespace(std::string_view attribute, std::size_t offset,
+                        std::size_t declared,
+                        std::optional<std::string>& default_namespace) {
+    std::string& uris = bindings_.uris();
+    const std::string_view uri = std::string_view(uris).substr(offset);
+    if (attribute == "xmlns") {
+      // The namespaces of XML and of its declarations are no default.
+      if (uri == kXmlNamespace || uri == kXmlnsNamespace) return Fail();
+      if (!default_namespace) default_namespace = std::string(uri);
+      uris.resize(offset);
+      return true;
+    }
+    const std::string_view local = LocalOf(attribute);
+    if (local == "xmlns" || uri.empty()) return Fail();
+    // "xml" only for its own namespace, which it always has.
+    if (local == "xml") {
+      if (uri != kXmlNamespace) return Fail();
+      uris.resize(offset);
+      return true;
+    }
+    bindings_.Declare(local, offset, declared);
+    return true;
+  }
+
   bool Comment() {
     p_ += 4;
-    // A double hyphen only at the end, and not after a third.
+    // A double hyphen only at the end ("--->" has its first one before a
+    // hyphen).
     std::size_t at = s_.find("--", p_);
-    if (at == std::string_view::npos) return OutOfText();
-    if (at + 2 >= s_.size()) return OutOfText();
-    if (s_[at + 2] != '>' || (at > p_ && s_[at - 1] == '-')) return Fail();
+    if (at == std::string_view::npos || at + 2 >= s_.size()) return OutOfText();
+    if (s_[at + 2] != '>') return Fail();
     p_ = at + 3;
     return true;
   }
@@ -830,7 +821,7 @@ class XmlScanner {
         p_ += 2;
         std::uint32_t code;
         if (!CharacterReference(code)) return false;
-        AppendCodePoint(out, code);
+        text::AppendCodePoint(out, code);
       } else if (c == '%') {
         ++p_;
         Entity* entity;
@@ -930,7 +921,7 @@ class XmlScanner {
           std::uint32_t code;
           if (!CharacterReference(code)) return false;
           std::string character;
-          AppendCodePoint(character, code);
+          text::AppendCodePoint(character, code);
           ok = put(character);
         } else {
           std::string_view text;
@@ -1127,27 +1118,11 @@ class XmlScanner {
       SkipSpace();
       if (AtEnd()) return OutOfText();
       if (s_[p_] != '"' && s_[p_] != '\'') return Fail();
-      std::string_view prefix = PrefixOf(attribute);
-      if (attribute == "xmlns") {
-        value_.clear();
-        if (!AttributeValue(&value_, Keep::kNamespace)) return false;
-        // The namespaces of XML and of its declarations are no default.
-        if (value_ == kXmlNamespace || value_ == kXmlnsNamespace) return Fail();
-        if (!default_namespace) default_namespace = value_;
-      } else if (prefix == "xmlns") {
-        std::string& uris = bindings_.uris();
-        std::size_t offset = uris.size();
-        if (!AttributeValue(&uris, Keep::kNamespace)) return false;
-        std::string_view uri = std::string_view(uris).substr(offset);
-        std::string_view local = LocalOf(attribute);
-        if (local == "xmlns" || uri.empty()) return Fail();
-        // "xml" only for its own namespace, which it always has.
-        if (local == "xml") {
-          if (uri != kXmlNamespace) return Fail();
-          uris.resize(offset);
-        } else {
-          bindings_.Declare(local, offset, declared);
-        }
+      if (attribute == "xmlns" || PrefixOf(attribute) == "xmlns") {
+        const std::size_t offset = bindings_.uris().size();
+        if (!AttributeValue(&bindings_.uris(), Keep::kNamespace) ||
+            !DeclareNamespace(attribute, offset, declared, default_namespace))
+          return false;
       } else {
         if (names_.size() == kMaxAttributes) return Fail();
         names_.push_back(attribute);
@@ -1175,20 +1150,11 @@ class XmlScanner {
         std::string_view prefix = PrefixOf(d.name);
         if (prefix.empty() && d.name != "xmlns" && !root) continue;
         if (!prefix.empty() && ++defaulted_ > kMaxDefaulted) return Fail();
-        if (d.name == "xmlns") {
-          if (d.value == kXmlNamespace || d.value == kXmlnsNamespace)
-            return Fail();
-          if (!default_namespace) default_namespace = d.value;
-        } else if (prefix == "xmlns") {
-          std::string_view local = LocalOf(d.name);
-          if (local == "xmlns" || d.value.empty() ||
-              (local == "xml" && d.value != kXmlNamespace))
-            return Fail();
-          if (local != "xml") {
-            std::size_t offset = bindings_.uris().size();
-            bindings_.uris() += d.value;
-            bindings_.Declare(local, offset, declared);
-          }
+        if (d.name == "xmlns" || prefix == "xmlns") {
+          const std::size_t offset = bindings_.uris().size();
+          bindings_.uris() += d.value;
+          if (!DeclareNamespace(d.name, offset, declared, default_namespace))
+            return false;
         } else if (!std::binary_search(names_.begin(), names_.begin() + written,
                                        d.name)) {
           names_.push_back(d.name);
@@ -1280,7 +1246,6 @@ class XmlScanner {
   std::size_t lookup_base_ = 0;
   // One start tag's attributes, kept between tags to spare allocations.
   std::vector<std::string_view> names_;
-  std::string value_;
   std::vector<std::pair<std::string_view, std::string_view>> qualified_;
 };
 

@@ -48,6 +48,9 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos);
 // Whether every byte of `s` is part of a valid UTF-8 sequence.
 bool IsUtf8(std::string_view s);
 
+// Appends the code point `c` (at most U+10FFFF) in UTF-8.
+void AppendCodePoint(std::string& out, char32_t c);
+
 // For every byte of `s`, whether it is the second byte of a double-byte
 // character. Such a byte is never a separator, and no match begins at it.
 std::vector<bool> SecondBytes(std::string_view s, const CodePage& cp);

@@ -146,14 +146,7 @@ class Win32Clipboard final : public Clipboard {
   // code page of the keyboard layout active at that moment, which garbles
   // double-byte names whenever that is not the ANSI code page's language.
   base::Status PutText(const std::string& text) override {
-    const int text_size = static_cast<int>(text.size());
-    const int units = win32::System().MultiByteToWideChar(
-        CP_ACP, 0, text.data(), text_size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    if (units > 0)
-      win32::System().MultiByteToWideChar(CP_ACP, 0, text.data(), text_size,
-                                          wide.data(), units);
-    return Put(text, wide);
+    return Put(text, win32::ToWide(text, CP_ACP));
   }
 
   // UTF-8 text goes on exact as CF_UNICODETEXT; CF_TEXT gets "?" for every

@@ -77,7 +77,7 @@ class Win32Console final : public Console {
       shown_.append(bytes);
       return;
     }
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = win32::System().GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (out != nullptr && out != INVALID_HANDLE_VALUE &&
         win32::System().GetConsoleMode(out, &mode)) {

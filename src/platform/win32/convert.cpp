@@ -3,6 +3,7 @@
 #include "platform/win32/convert.h"
 
 #include "platform/win32/syscall.h"
+#include "text/ansi.h"
 
 namespace tagclip::platform::win32 {
 
@@ -60,21 +61,7 @@ std::string ToUtf8Marked(std::wstring_view wide) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() &&
         wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
       c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    text::AppendCodePoint(out, c);
   }
   return out;
 }

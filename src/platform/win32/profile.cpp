@@ -253,8 +253,7 @@ class Win32Profiles final : public Profiles {
     }
     // The wide profile functions take a path beyond the code page; the
     // values stay ANSI.
-    if (utf8_paths_) return std::make_unique<Win32ProfileFile>(path, true);
-    return std::make_unique<Win32ProfileFile>(path, false);
+    return std::make_unique<Win32ProfileFile>(path, utf8_paths_);
   }
   Profiles& ForPaths(text::Encoding encoding) override {
     if (encoding != text::Encoding::kUtf8 || utf8_paths_) return *this;

@@ -53,9 +53,7 @@ struct Syscalls {
   Syscall<decltype(&::Sleep)> Sleep;
   Syscall<decltype(&::GetPrivateProfileStringA)> GetPrivateProfileStringA;
   Syscall<decltype(&::WritePrivateProfileStringA)> WritePrivateProfileStringA;
-  Syscall<decltype(&::GetModuleFileNameA)> GetModuleFileNameA;
   Syscall<decltype(&::GetModuleHandleA)> GetModuleHandleA;
-  Syscall<decltype(&::GetCommandLineA)> GetCommandLineA;
   Syscall<decltype(&::GetStdHandle)> GetStdHandle;
   Syscall<decltype(&::WriteFile)> WriteFile;
   Syscall<decltype(&::GetEnvironmentVariableA)> GetEnvironmentVariableA;
@@ -65,8 +63,6 @@ struct Syscalls {
                     LPSTR buffer, DWORD size)>
       FormatMessageA;
   Syscall<decltype(&::LocalFree)> LocalFree;
-  Syscall<decltype(&::MessageBoxA)> MessageBoxA;
-  Syscall<decltype(&::GetSystemInfo)> GetSystemInfo;
   Syscall<decltype(&::CreateThread)> CreateThread;
   Syscall<decltype(&::WaitForSingleObject)> WaitForSingleObject;
   // Names and settings beyond the ANSI code page, and the failure report
