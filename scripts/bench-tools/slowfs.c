@@ -63,10 +63,12 @@ static void request(fuse_req_t req, const char *kind, int waits) {
       /* a lost log line changes no answer */
     }
   }
-  if (waits)
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &wait_time, &wait_time) ==
-           EINTR) {
+  if (waits) {
+    /* What is left of an interrupted wait is this call's alone. */
+    struct timespec left = wait_time;
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
     }
+  }
 }
 
 static int stat_of(int fd, struct stat *st) {

@@ -32,6 +32,58 @@ def env_path(name):
     return Path(value)
 
 
+def stand_in(folder, name, script):
+    """A program of the test's own, `name` in `folder`: a shell script that
+    any user may run."""
+    tool = folder / name
+    tool.write_text("#!/bin/sh\n" + script)
+    tool.chmod(0o755)
+    return tool
+
+
+def gone(pid):
+    """Whether the process ends (a zombie counts as ended); a signal sent to
+    it takes a moment to be acted on, so this waits a while."""
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return True
+        except FileNotFoundError:
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def _stop(proc):
+    """Ends a process the test started: politely, then for sure."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+class SessionBus:
+    """A private D-Bus session bus, at `address`, until close()."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address:
+            self.close()
+            raise RuntimeError("the session bus did not start")
+
+    def close(self):
+        _stop(self.proc)
+        self.proc.stdout.close()
+
+
 class NotificationDaemon:
     """A private D-Bus session bus and a real notification daemon (dunst) on
     `display`, for the life of the object; `received()` gives what it was
@@ -56,13 +108,8 @@ class NotificationDaemon:
                           "    stack_duplicates = false\n"
                           f"[record]\n    appname = \"*\"\n"
                           f"    script = {script}\n")
-        self.bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.bus.stdout.readline().strip()
-        if not self.address:
-            self.bus.kill()
-            raise RuntimeError("the session bus did not start")
+        self.bus = SessionBus()
+        self.address = self.bus.address
         self.daemon = subprocess.Popen(
             ["dunst", "-config", str(config)],
             env=dict(os.environ, DISPLAY=display,
@@ -100,15 +147,8 @@ class NotificationDaemon:
         return self.received()
 
     def close(self):
-        for proc in (self.daemon, self.bus):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        self.bus.stdout.close()
+        _stop(self.daemon)
+        self.bus.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
 
@@ -588,13 +628,16 @@ class LinuxProgramTestCase(ProgramTestCase):
         if self.clipboard_mark is not False:
             self.clipboard_mark = xclip_mark(self.xvfb.display)
 
-    def run_program(self, *args, lang=WESTERN, **env):
-        """Runs the program copy on `args` (paths or text)."""
+    def run_program(self, *args, lang=WESTERN, cwd=None, **env):
+        """Runs the program copy on `args` (paths, text or bytes), in the
+        folder `cwd` where given."""
         env = linux_env(self.xvfb.display, lang,
                         XDG_CONFIG_HOME=str(self.settings_file.parent), **env)
         self.mark_clipboard()
-        return subprocess.run([str(self.exe), *map(str, args)], env=env,
-                              capture_output=True, timeout=30)
+        return subprocess.run(
+            [str(self.exe),
+             *(a if isinstance(a, bytes) else str(a) for a in args)],
+            env=env, cwd=cwd, capture_output=True, timeout=30)
 
     def read_clipboard(self, lang=None):
         """The clipboard after a run: once the run's tool has taken it from

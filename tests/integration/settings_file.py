@@ -8,6 +8,32 @@ import subprocess
 
 from harness import JA, WESTERN
 
+# What the program says it does, in its help and when started without files.
+WHAT_IT_DOES = {
+    JA: "ファイルごとに HTML (アーカイブにはダウンロードリンク、画像には幅と"
+        "高さ入りの img タグ) を作り、クリップボードに入れます。",
+    WESTERN: "Puts HTML for each file on the clipboard: a download link for "
+             "archives, an image tag with its width and height for pictures.",
+}
+
+
+def help_text(lang, version, program, line_end="\r\n"):
+    """The help the program prints, in `lang`'s language, its lines ended
+    by `line_end`."""
+    lines = {
+        JA: [f"使い方: {program} [ファイル]...", WHAT_IT_DOES[JA],
+             "どの拡張子に何を書くかは、設定ファイル (INI) で決めます。",
+             "  --help, -h, /?  この説明を表示します",
+             "  --version       バージョンを表示します"],
+        WESTERN: [f"Usage: {program} [FILE]...", WHAT_IT_DOES[WESTERN],
+                  "Which extensions get which template is set in the "
+                  "settings file (INI).",
+                  "  --help, -h, /?  show this help",
+                  "  --version       show the version"],
+    }[lang]
+    return line_end.join([f"tagclip {version}", *lines]) + line_end
+
+
 HREF_TEMPLATE = ('<p><a target="download" href="#DIR1#/#NAME#">'
                  '#NAME#(#SIZE#bytes)</a>')
 IMG_TEMPLATE = ('<p>#CRLF#<br><img src="#DIR1#/#NAME#" width=#WIDTH# '

@@ -7,35 +7,19 @@ import random
 import resource
 import shutil
 import signal
-import stat
 import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from harness import WESTERN, LinuxProgramTestCase, linux_env, xclip_read, \
-    xclip_write
+from harness import WESTERN, LinuxProgramTestCase, gone, linux_env, \
+    stand_in, xclip_read, xclip_write
 from pictures import sizes
 from settings_file import entries, value
 from snippets import png
 
 MESSAGE = "クリップボードを開くことができません"
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
-
-
-def gone(pid):
-    """Whether the process ends (a zombie counts as ended); a signal sent to
-    it takes a moment to be acted on, so this waits a while."""
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
-                    return True
-        except FileNotFoundError:
-            return True
-        time.sleep(0.02)
-    return False
 
 
 def alive_with(marker):
@@ -91,9 +75,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
 
     def stand_in(self, name, script):
         """A clipboard tool of the test's own, first on the PATH."""
-        tool = self.tools / name
-        tool.write_text("#!/bin/sh\n" + script)
-        tool.chmod(stat.S_IRWXU)
+        stand_in(self.tools, name, script)
 
     def link_tool(self, name):
         found = shutil.which(name)

@@ -9,20 +9,10 @@ import unittest
 from pathlib import Path
 
 from harness import JA, LATIN1, WESTERN, LinuxProgramTestCase
-from settings_file import first_run_file
+from settings_file import first_run_file, help_text
+from snippets import href
 
 ROOT = Path(__file__).resolve().parents[2]
-HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>\r\n'
-
-
-def help_text(version):
-    return (f"tagclip {version}\n"
-            "使い方: tagclip [ファイル]...\n"
-            "ファイルごとに HTML (アーカイブにはダウンロードリンク、画像には"
-            "幅と高さ入りの img タグ) を作り、クリップボードに入れます。\n"
-            "どの拡張子に何を書くかは、設定ファイル (INI) で決めます。\n"
-            "  --help, -h, /?  この説明を表示します\n"
-            "  --version       バージョンを表示します\n").encode()
 
 
 class LinuxHelpTest(LinuxProgramTestCase):
@@ -33,17 +23,12 @@ class LinuxHelpTest(LinuxProgramTestCase):
         self.work.mkdir()
 
     def run_in_work(self, *args, **kw):
-        old = os.getcwd()
-        os.chdir(self.work)
-        try:
-            return self.run_program(*args, **kw)
-        finally:
-            os.chdir(old)
+        return self.run_program(*args, cwd=self.work, **kw)
 
     def test_help_and_version_are_printed_and_touch_nothing(self):
-        cases = [(["--help"], help_text(self.version)),
-                 (["-h"], help_text(self.version)),
-                 (["/?"], help_text(self.version)),
+        # The Linux program's text is UTF-8, Japanese, in every locale.
+        help_ = help_text(JA, self.version, "tagclip", "\n").encode()
+        cases = [(["--help"], help_), (["-h"], help_), (["/?"], help_),
                  (["--version"], f"tagclip {self.version}\n".encode())]
         for args, expected in cases:
             for lang in (JA, WESTERN, LATIN1):
@@ -85,7 +70,7 @@ class LinuxHelpTest(LinuxProgramTestCase):
         r = self.run_in_work("--version", "a.zip")
         self.assertEqual((r.returncode, r.stdout), (0, b""))
         self.assertEqual(self.read_clipboard(),
-                         HREF.format("work", "a.zip", "a.zip", 3).encode())
+                         (href("work", "a.zip", 3) + "\r\n").encode())
 
     def test_the_manual_page_states_the_version(self):
         th = next(line for line in

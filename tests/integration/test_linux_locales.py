@@ -4,10 +4,9 @@ unconverted, and the settings file is UTF-8 in every locale; lines an older
 version wrote in the locale's encoding (EUC-JP) are converted once."""
 
 import os
-import subprocess
 import unittest
 
-from harness import EUC_JP, JA, LATIN1, LinuxProgramTestCase, linux_env
+from harness import EUC_JP, JA, LATIN1, LinuxProgramTestCase
 from settings_file import HELP, entries, first_run_file
 from snippets import HREF, IMG
 
@@ -33,11 +32,7 @@ class LinuxLocalesTest(LinuxProgramTestCase):
 
     def run_tagclip(self, *args, lang):
         """Runs the program in the test's folder; gives the clipboard."""
-        env = linux_env(self.xvfb.display, lang,
-                        XDG_CONFIG_HOME=str(self.ini.parent))
-        self.mark_clipboard()
-        r = subprocess.run([str(self.exe), *args], env=env, cwd=self.dir,
-                           capture_output=True, timeout=30)
+        r = self.run_program(*args, lang=lang, cwd=self.dir)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
         return self.read_clipboard()
 

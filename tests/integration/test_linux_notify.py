@@ -9,17 +9,15 @@ import configparser
 import os
 import re
 import shlex
-import stat
 import subprocess
 import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-import test_linux_faults
 from harness import JA, WESTERN, LinuxProgramTestCase, NotificationDaemon, \
-    env_path, linux_env, screenshot
-from settings_file import first_run_file
+    SessionBus, env_path, gone, linux_env, screenshot, stand_in
+from settings_file import WHAT_IT_DOES, first_run_file
 
 ROOT = Path(__file__).resolve().parents[2]
 REPORT = re.compile(r"^Exception Exception in module tagclip at [0-9A-F]{8}\.\n"
@@ -77,9 +75,7 @@ class LinuxNotifyTest(LinuxProgramTestCase):
         self.seen = len(self.daemon.received())
 
     def stand_in(self, name, script):
-        tool = self.tools / name
-        tool.write_text("#!/bin/sh\n" + script)
-        tool.chmod(stat.S_IRWXU)
+        stand_in(self.tools, name, script)
 
     def env(self, lang=WESTERN, bus=True, **extra):
         settings = dict(XDG_CONFIG_HOME=str(self.settings_file.parent),
@@ -144,22 +140,17 @@ class LinuxNotifyTest(LinuxProgramTestCase):
         pids = self.dir / "pids"
         hanging = self.dir / "hanging"
         hanging.mkdir()
-        (hanging / "notify-send").write_text(
-            f"#!/bin/sh\nsleep 1000 &\necho $$ $! > {pids}\nwait\n")
-        (hanging / "notify-send").chmod(stat.S_IRWXU)
+        stand_in(hanging, "notify-send",
+                 f"sleep 1000 &\necho $$ $! > {pids}\nwait\n")
         no_client = self.dir / "no-client"
         no_client.mkdir()
         for tool in ("env", "sh", "xclip", "xsel", "tagclip"):
             (no_client / tool).symlink_to(
                 self.tools / tool if (self.tools / tool).exists()
                 else Path("/bin") / tool)
-        other_bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(other_bus.stdout.close)
-        self.addCleanup(other_bus.wait, 10)
-        self.addCleanup(other_bus.terminate)
-        empty_bus = other_bus.stdout.readline().strip()
+        other_bus = SessionBus()
+        self.addCleanup(other_bus.close)
+        empty_bus = other_bus.address
         cases = {
             "no session bus": dict(bus=False),
             "a bus without the service":
@@ -177,7 +168,7 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                 self.assertRegex(r.stdout.decode(), REPORT)
                 self.assertEqual(r.stderr, b"")
         for pid in map(int, pids.read_text().split()):
-            self.assertTrue(test_linux_faults.gone(pid), pid)
+            self.assertTrue(gone(pid), pid)
         self.assertEqual(self.daemon.wait_for(self.seen)[self.seen:], [])
 
     def test_the_launcher_without_files_tells_what_it_is(self):
@@ -187,9 +178,7 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                 r = self.start_as("launcher", [], lang=lang)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 body = ("tagclip " + self.version + "\n"
-                        "ファイルごとに HTML (アーカイブにはダウンロードリンク、"
-                        "画像には幅と高さ入りの img タグ) を作り、"
-                        "クリップボードに入れます。\n"
+                        + WHAT_IT_DOES[JA] + "\n"
                         "ファイルをここにドロップして使います。\n"
                         f"設定ファイル: {self.settings_file}")
                 self.assertEqual(self.new_notifications(),

@@ -8,6 +8,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from harness import stand_in
+
 SOURCE = Path(__file__).resolve().parents[2]
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
 BUILD_TOOLS = ["cmake", "ninja-build", "g++", "pkg-config"]
@@ -24,9 +26,7 @@ class RunScriptTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def stand_in(self, name, script):
-        path = self.tools / name
-        path.write_text("#!/bin/sh\n" + script)
-        path.chmod(0o755)
+        stand_in(self.tools, name, script)
 
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items()

@@ -141,9 +141,7 @@ class WineClipboardTest(WineProgramTestCase):
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
                 self.wine.put_text(b"before", lang=lang)
-                held = self.wine.hold_clipboard(lang=lang)
-                held.__enter__()
-                try:
+                with self.wine.hold_clipboard(lang=lang) as held:
                     proc = self.wine.start(exe, [windows_path(self.zip)],
                                            lang=lang)
                     # Retry while the clipboard is still held: the box comes
@@ -156,8 +154,6 @@ class WineClipboardTest(WineProgramTestCase):
                     self.assertEqual(self.wine.dialog_buttons,
                                      ["retry", "cancel"])
                     r = self.wine.finish(proc)
-                finally:
-                    held.__exit__(None, None, None)
                 self.assertRegex(first, REPORT % r"tagclipw\.exe")
                 self.assertRegex(again, REPORT % r"tagclipw\.exe")
                 # Retry once the other program has let it go: the text is

@@ -9,30 +9,8 @@ import shutil
 import unittest
 
 from harness import JA, WESTERN, WineProgramTestCase, env_path, windows_path
-from settings_file import ENGLISH_HELP, HELP, first_run_file
-
-WHAT_IT_DOES = {
-    JA: "ファイルごとに HTML (アーカイブにはダウンロードリンク、画像には幅と"
-        "高さ入りの img タグ) を作り、クリップボードに入れます。",
-    WESTERN: "Puts HTML for each file on the clipboard: a download link for "
-             "archives, an image tag with its width and height for pictures.",
-}
-
-
-def help_text(lang, version, program):
-    lines = {
-        JA: [f"使い方: {program} [ファイル]...", WHAT_IT_DOES[JA],
-             "どの拡張子に何を書くかは、設定ファイル (INI) で決めます。",
-             "  --help, -h, /?  この説明を表示します",
-             "  --version       バージョンを表示します"],
-        WESTERN: [f"Usage: {program} [FILE]...", WHAT_IT_DOES[WESTERN],
-                  "Which extensions get which template is set in the "
-                  "settings file (INI).",
-                  "  --help, -h, /?  show this help",
-                  "  --version       show the version"],
-    }[lang]
-    return "\r\n".join([f"tagclip {version}", *lines]) + "\r\n"
-
+from settings_file import ENGLISH_HELP, HELP, WHAT_IT_DOES, \
+    first_run_file, help_text
 
 class WineHelpTest(WineProgramTestCase):
     def setUp(self):

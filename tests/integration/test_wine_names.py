@@ -17,12 +17,10 @@ from settings_file import ENGLISH_HELP, HELP, entries
 CRLF = "\r\n"
 CF_TEXT, CF_UNICODETEXT, CF_LOCALE = 1, 13, 16
 ANSI = {JA: "cp932", WESTERN: "cp1252"}
-# What each code page lacks of the names below (Python's cp932 codec takes
-# some of these as look-alikes, which Windows without best fit does not).
-LACKS = {
-    "cp932": set("¥éëüÜ—−〜😀한글简\u3099다운로드"),
-    "cp1252": None,  # every character beyond Latin-1 but these
-}
+# What code page 932 lacks of the names below (Python's cp932 codec takes
+# some of these as look-alikes, which Windows without best fit does not);
+# Python's cp1252 codec says what that code page holds.
+CP932_LACKS = set("¥éëüÜ—−〜😀한글简\u3099다운로드")
 # Held by code page 932 as Windows maps it, where Python's codec differs.
 CP932_BYTES = {"＂": b"\xfa\x57"}
 # The image kind for .png and .jpg, the link kind for .zip, with the plain
@@ -48,7 +46,7 @@ def held(char, code_page):
             return True
         except UnicodeEncodeError:
             return False
-    return char not in LACKS["cp932"]
+    return char not in CP932_LACKS
 
 
 def ansi(text, code_page):

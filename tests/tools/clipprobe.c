@@ -399,9 +399,6 @@ static BOOL CALLBACK IsSpawnedWindow(HWND w, LPARAM seen) {
   return FALSE;
 }
 
-/* Starts the command line held in `line_file` (raw ANSI bytes) with
-   CreateProcessA, passing the standard handles on; 0 once started, 120 when
-   the file cannot be read, 121 when the program cannot be started. */
 /* A child's standard handles: the probe's own. */
 static void InheritStandardHandles(DWORD* flags, HANDLE* in, HANDLE* out,
                                    HANDLE* err) {
@@ -411,6 +408,10 @@ static void InheritStandardHandles(DWORD* flags, HANDLE* in, HANDLE* out,
   *err = GetStdHandle(STD_ERROR_HANDLE);
 }
 
+/* Starts the command line held in `line_file`, raw ANSI bytes with
+   CreateProcessA or, after a UTF-16LE byte-order mark, UTF-16 with
+   CreateProcessW, passing the standard handles on; 0 once started, 120 when
+   the file cannot be read, 121 when the program cannot be started. */
 static int StartLine(const char* line_file, PROCESS_INFORMATION* pi) {
   FILE* f = fopen(line_file, "rb");
   if (!f) return 120;

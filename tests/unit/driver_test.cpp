@@ -284,9 +284,7 @@ TEST_F(DriverTest, AFailureOnAnotherThreadIsReportedInItsTurn) {
 
 TEST_F(DriverTest, EveryArgumentIsSharedOutFromTheFirstButAOneFileRun) {
   ThreadWorkers workers;
-  platform::Platform threaded{fake.command_line, fake.files,   fake.locale,
-                              fake.clipboard,    fake.console, fake.process,
-                              fake.profiles,     workers};
+  platform::Platform threaded = fake.With(workers);
   const std::string zip = "D:\\Data\\Docs\\report.zip";
   for (std::size_t n : {1, 2, 3, 9}) {
     workers.asked_for = 0;
@@ -336,9 +334,7 @@ class ShortOfMemoryFiles final : public platform::Files {
 TEST_F(DriverTest, ManyArgumentsShortOfMemoryKeepOneFailureAThreadNotOneEach) {
   ThreadWorkers workers;
   ShortOfMemoryFiles files;
-  platform::Platform threaded{fake.command_line, files,        fake.locale,
-                              fake.clipboard,    fake.console, fake.process,
-                              fake.profiles,     workers};
+  platform::Platform threaded = fake.With(files, workers);
   fake.command_line.arguments.assign(2000, "D:\\a.zip");
   EXPECT_EQ(driver::Run(threaded), 1);
   EXPECT_LE(CountedShortage::most, 4 + 1);  // one a thread, and one thrown

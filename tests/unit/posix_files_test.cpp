@@ -78,11 +78,15 @@ TEST_F(PosixFilesTest, AFileWaitsForADescriptorAnotherGivesBack) {
   auto held = files_->OpenForReading(path);
   ASSERT_TRUE(held.ok());
   // Every descriptor the process may have is open, until another thread
-  // gives its own back a moment later.
+  // gives its own back once the open has been refused.
   base::FaultInjector& faults = base::FaultInjector::Instance();
   ASSERT_TRUE(faults.Arm("open", 0, EMFILE));
   std::thread giver([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (faults.Calls("open") == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     faults.Stop();
     held = base::Status::Failed(0);
   });

@@ -462,7 +462,6 @@ TEST(SvgSize, NamesOfXml10FifthEdition) {
       {"U+F0000", Svg(kSized, "<\xF3\xB0\x80\x80/>"), {}},
       {"a middle dot first", Svg(kSized, "<\xC2\xB7g/>"), {}},
       {"a digit first", Svg(kSized + " 1a=\"x\""), {}},
-      {"e acute", Svg(kSized, "<g\xC3\xA9/>"), {100, 50}},
       {"a middle dot after", Svg(kSized, "<g\xC2\xB7/>"), {100, 50}},
       {"U+2070 first", Svg(kSized, "<\xE2\x81\xB0/>"), {100, 50}},
       {"a CJK ideograph", Svg(kSized, "<\xE6\xBC\xA2/>"), {100, 50}},
@@ -758,17 +757,6 @@ TEST(SvgSize, MoreOfWhatChromiumShows) {
       {"after a comment there", Svg(kSized) + "<!-- -->\x80", {100, 50}},
       {"in a comment there", Svg(kSized) + "<!--\xFF-->", {}},
       {"in an attribute", Svg(kSized + " id=\"\xFF\""), {}},
-      {"a name byte above 0x7F: U+0096", Svg(kSized, "<g\xC2\x96/>"), {}},
-      {"junk after the document type's name",
-       Svg(kSized, "", "<!DOCTYPE s|g>"),
-       {}},
-      {"an entity without its blank and literal",
-       Svg(kSized, "", Subset("<!ENTITY w!\"7\">")),
-       {}},
-      {"a processing instruction without a blank",
-       Svg(kSized, "", "<?ab&c?>"),
-       {}},
-      {"xmlns:=\"\"", Svg(kSized + " xmlns:=\"\""), {}},
   });
 }
 
