@@ -2,8 +2,6 @@
 // what they cannot hold (portable).
 #pragma once
 
-#include <string_view>
-
 namespace tagclip::text {
 
 enum class Encoding {
@@ -13,11 +11,5 @@ enum class Encoding {
   // UTF-8, for Windows names and settings the ANSI code page cannot hold.
   kUtf8,
 };
-
-// Whether any byte of `bytes` is above 0x7F.
-bool HasNonAscii(std::string_view bytes);
-
-// The UTF-8 byte-order mark.
-inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace tagclip::text
