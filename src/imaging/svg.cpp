@@ -116,7 +116,7 @@ Length ParseLength(const std::string* attribute) {
   return {};  // a percentage, or no length at all
 }
 
-// The viewBox's width over its height, when it gives both above 0.
+// The viewBox's width over its height, when it gives both sides.
 std::optional<float> AspectRatio(const std::string* view_box) {
   if (!view_box) return std::nullopt;
   std::string_view s = Trim(*view_box);
@@ -137,7 +137,12 @@ std::optional<float> AspectRatio(const std::string* view_box) {
     if (!n || !std::isfinite(static_cast<float>(*n))) return std::nullopt;
     v[i] = *n;
   }
-  if (at != s.size() || v[2] <= 0 || v[3] <= 0) return std::nullopt;
+  // A side of 2^-20 or less, eight times single precision's epsilon, is
+  // none: Chromium takes such a viewBox for empty.
+  constexpr float kTrivial = 1.0f / (1 << 20);
+  if (at != s.size() || !(static_cast<float>(v[2]) > kTrivial) ||
+      !(static_cast<float>(v[3]) > kTrivial))
+    return std::nullopt;
   return static_cast<float>(v[2]) / static_cast<float>(v[3]);
 }
 

@@ -162,6 +162,22 @@ TEST(SvgSize, MissingSidesFromTheViewBoxOr300By150) {
       {"viewBox is spelt with a capital",
        Svg("viewbox=\"0 0 40 30\""),
        {300, 150}},
+      // A side of 2^-20 or less gives no viewBox.
+      {"a viewBox of sides 1e-6", Svg("viewBox=\"0 0 1e-6 1e-6\""), {150, 150}},
+      {"of 9.537e-7", Svg("viewBox=\"0 0 9.537e-7 9.537e-7\""), {150, 150}},
+      {"of 2^-20",
+       Svg("viewBox=\"0 0 9.5367431640625e-7 9.5367431640625e-7\""),
+       {300, 150}},
+      {"of 9.536e-7", Svg("viewBox=\"0 0 9.536e-7 9.536e-7\""), {300, 150}},
+      {"a width and a viewBox 1e-5 high: no area",
+       Svg("width=\"100\" viewBox=\"0 0 1 1e-5\""),
+       {}},
+      {"a width and a viewBox 5e-7 high",
+       Svg("width=\"100\" viewBox=\"0 0 1 5e-7\""),
+       {100, 150}},
+      {"a height and a viewBox 1e-7 wide",
+       Svg("height=\"100\" viewBox=\"0 0 1e-7 1\""),
+       {300, 100}},
   });
 }
 
@@ -477,6 +493,67 @@ TEST(SvgSize, AttributeDefaultsOfTheDocumentType) {
        "<!DOCTYPE svg:svg [<!ATTLIST svg:svg width CDATA \"222\">]>"
        "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" height=\"50\"/>",
        {222, 50}},
+  });
+}
+
+// An attribute-list declaration as Chromium reads it: a name missing where
+// one must come, or a name without a blank after it, stops the document;
+// what stands between a name and its default does not.
+TEST(SvgSize, DamagedAttributeListDeclarations) {
+  auto list = [](const std::string& declaration) {
+    return Svg("width=\"40\" height=\"30\"", "",
+               Subset("<!ATTLIST " + declaration + ">"));
+  };
+  auto width = [](const std::string& declaration) {
+    return Svg("height=\"30\"", "", Subset("<!ATTLIST " + declaration + ">"));
+  };
+  ExpectSizes({
+      {"no attribute's name after the element's", list("f }"), {}},
+      {"a literal there", list("f \"x\""), {}},
+      {"a keyword there", list("f #IMPLIED"), {}},
+      {"a name starting with a digit there", list("f 1a CDATA #IMPLIED"), {}},
+      {"no name after a literal default", list("f a CDATA \"x\" }"), {}},
+      {"a literal after a keyword default",
+       list("f a CDATA #IMPLIED \"x\""),
+       {}},
+      {"two keyword defaults", list("f a CDATA #IMPLIED #IMPLIED"), {}},
+      {"the element's name before a parenthesis",
+       list("f(a) CDATA #IMPLIED"),
+       {}},
+      {"an attribute's name before a quote", list("f a\"x\""), {}},
+      {"before a parenthesis", list("f a(x|y) \"x\""), {}},
+      {"before the end", list("f a"), {}},
+      {"a last name before the end", list("f a CDATA #IMPLIED b"), {}},
+      {"a keyword before a quote", list("f a CDATA #FIXED\"x\""), {}},
+      {"a keyword before a brace", list("f a CDATA #IMPLIED}"), {}},
+      {"an unknown keyword before a default",
+       width("svg width CDATA #FOO \"70\""),
+       {}},
+      {"a default after #REQUIRED",
+       width("svg width CDATA #REQUIRED \"70\""),
+       {}},
+      {"an unknown type", list("f a FOO \"x\""), {40, 30}},
+      {"an unknown default", list("f a CDATA FOO"), {40, 30}},
+      {"an unknown keyword", list("f a CDATA #FOO"), {40, 30}},
+      {"#FIXED without its literal", list("f a CDATA #FIXED"), {40, 30}},
+      {"#FIXED before #IMPLIED", list("f a CDATA #FIXED #IMPLIED"), {40, 30}},
+      {"a brace for the type", list("f a } \"x\""), {40, 30}},
+      {"an enumeration not closed", list("f a (x|y"), {40, 30}},
+      {"nothing after the name", list("f a "), {40, 30}},
+      {"a literal right after the type", list("f a CDATA\"x\""), {40, 30}},
+      {"a name right after a literal",
+       list("f a CDATA \"x\"b CDATA #IMPLIED"),
+       {40, 30}},
+      {"a brace after a name and a blank", list("f a CDATA 'x' b }"), {40, 30}},
+      {"an element without attributes", list("f"), {40, 30}},
+      {"no element's name", list("1f a CDATA #IMPLIED"), {40, 30}},
+      {"nothing at all", list(""), {40, 30}},
+      {"a default after an unknown type",
+       width("svg width FOO \"70\""),
+       {70, 30}},
+      {"after a brace", width("svg width } \"70\""), {70, 30}},
+      {"without a type", width("svg width \"70\""), {70, 30}},
+      {"#FIXED without a type", width("svg width #FIXED \"70\""), {70, 30}},
   });
 }
 
