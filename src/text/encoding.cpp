@@ -1,4 +1,4 @@
-// UTF-8 checks shared by every part of the program (portable).
+// Whether text goes beyond ASCII (portable).
 #include "text/encoding.h"
 
 namespace tagclip::text {
