@@ -6,60 +6,10 @@
 #include <new>
 
 #include "platform/profile.h"
+#include "text/messages.h"
 
 namespace tagclip::settings {
 namespace {
-
-struct HelpEntry {
-  const char* section;
-  const char* key;
-  const char* value;
-};
-
-// CP932 texts, written on every run and never read back.
-constexpr HelpEntry kHelp[] = {
-    // "Function": copies the information of the dropped files to the
-    // clipboard, following the template. The key's last byte is 0x5C.
-    {"help", "\x8B\x40\x94\x5C",
-     "\x83\x68\x83\x8D\x83\x62\x83\x76\x82\xB5\x82\xBD\x83\x74\x83\x40\x83\x43"
-     "\x83\x8B\x82\xCC\x8F\xEE\x95\xF1\x82\xF0\x8F\x91\x8E\xAE\x82\xC9\x82\xB5"
-     "\x82\xBD\x82\xAA\x82\xC1\x82\xC4\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B"
-     "\x81\x5B\x83\x68\x82\xC9\x83\x52\x83\x73\x81\x5B"},
-    // File name.
-    {"tag_help", "#NAME#", "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC"},
-    // Size of the file (byte).
-    {"tag_help", "#SIZE#",
-     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x83\x54\x83\x43\x83\x59(byte)"},
-    // Width of the picture.
-    {"tag_help", "#WIDTH#", "\x89\xE6\x91\x9C\x82\xCC\x95\x9D"},
-    // Height of the picture.
-    {"tag_help", "#HEIGHT#", "\x89\xE6\x91\x9C\x82\xCC\x8D\x82\x82\xB3"},
-    // Name of the folder one level up.
-    {"tag_help", "#DIR1#",
-     "\x82\xD0\x82\xC6\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
-     "\x96\xBC"},
-    // Name of the folder two levels up.
-    {"tag_help", "#DIR2#",
-     "\x82\xD3\x82\xBD\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
-     "\x96\xBC"},
-    // Line break.
-    {"tag_help", "#CRLF#", "\x89\xFC\x8D\x73"},
-};
-
-// The same in English, in the same order, for a code page that cannot show
-// Japanese (ASCII, so the same bytes in every code page).
-constexpr HelpEntry kEnglishHelp[] = {
-    {"help", "Function",
-     "copies the information of the dropped files to the clipboard, "
-     "following the template"},
-    {"tag_help", "#NAME#", "file name"},
-    {"tag_help", "#SIZE#", "size of the file (byte)"},
-    {"tag_help", "#WIDTH#", "width of the picture"},
-    {"tag_help", "#HEIGHT#", "height of the picture"},
-    {"tag_help", "#DIR1#", "name of the folder one level up"},
-    {"tag_help", "#DIR2#", "name of the folder two levels up"},
-    {"tag_help", "#CRLF#", "line break"},
-};
 
 // The settings as they stand, then the help texts, in Japanese where the
 // locale's code page shows it and in English elsewhere (in a file of either
@@ -82,18 +32,13 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
     if (base::Status w = file.Write(entry.section, entry.key, entry.value); !w)
       return w;
   }
-  if (!japanese) {
-    for (const HelpEntry& entry : kEnglishHelp) {
-      if (base::Status w = file.Write(entry.section, entry.key, entry.value);
-          !w)
-        return w;
-    }
-    return {};
-  }
-  for (const HelpEntry& entry : kHelp) {
-    if (base::Status w = file.Write(entry.section, locale.FromCp932(entry.key),
-                                    locale.FromCp932(entry.value));
-        !w)
+  for (const text::HelpEntry& entry : text::messages::SettingsHelp()) {
+    // The English is ASCII, the same bytes in every code page.
+    const std::string key = japanese ? locale.FromCp932(entry.key.cp932)
+                                     : std::string(entry.key.english);
+    const std::string value = japanese ? locale.FromCp932(entry.value.cp932)
+                                       : std::string(entry.value.english);
+    if (base::Status w = file.Write(std::string(entry.section), key, value); !w)
       return w;
   }
   return {};
