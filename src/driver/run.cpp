@@ -21,6 +21,7 @@
 #include "snippet/file_facts.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::driver {
 namespace {

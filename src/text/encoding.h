@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace tagclip::text {
 
@@ -26,11 +25,5 @@ struct Encoded {
 
 // One string and its encoding.
 using Text = Encoded<std::string>;
-
-// Whether any byte of `bytes` is above 0x7F.
-bool HasNonAscii(std::string_view bytes);
-
-// The UTF-8 byte-order mark.
-inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace tagclip::text

@@ -13,6 +13,7 @@
 #include "platform/win32/syscall.h"
 #include "text/ansi.h"
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace tagclip::platform {
 namespace {
