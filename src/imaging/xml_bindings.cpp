@@ -49,17 +49,26 @@ std::uint64_t KeyedHash::Of(std::string_view s) {
 
 void Bindings::Declare(std::string_view prefix, std::size_t offset,
                        std::size_t since) {
+  if (!Add(prefix, offset, {}, false, since)) uris_.resize(offset);
+}
+
+void Bindings::DeclareKept(std::string_view prefix, std::string_view uri,
+                           std::size_t since) {
+  Add(prefix, uris_.size(), uri, true, since);
+}
+
+bool Bindings::Add(std::string_view prefix, std::size_t offset,
+                   std::string_view kept, bool is_kept, std::size_t since) {
   if (2 * (used_ + 1) > slots_.size()) Grow();
   std::uint64_t hash = KeyedHash::Of(prefix);
   std::size_t slot = Slot(prefix, hash);
   std::uint32_t outer = slots_[slot] == kEmpty ? kNone : Index(slots_[slot]);
-  if (outer != kNone && outer >= since) {
-    uris_.resize(offset);
-    return;
-  }
-  list_.push_back({prefix, hash, static_cast<std::uint32_t>(offset), outer});
+  if (outer != kNone && outer >= since) return false;
+  list_.push_back(
+      {prefix, hash, kept, static_cast<std::uint32_t>(offset), outer, is_kept});
   if (outer == kNone) ++used_;
   slots_[slot] = Tagged(hash, list_.size() - 1);
+  return true;
 }
 
 std::string_view Bindings::Find(std::string_view prefix,
@@ -68,6 +77,7 @@ std::string_view Bindings::Find(std::string_view prefix,
   std::uint64_t at = slots_[Slot(prefix, KeyedHash::Of(prefix))];
   if (at == kEmpty) return {};
   index = Index(at);
+  if (list_[index].is_kept) return list_[index].kept;
   std::size_t end =
       index + 1 < list_.size() ? list_[index + 1].offset : uris_.size();
   return std::string_view(uris_).substr(list_[index].offset,

@@ -38,6 +38,10 @@ class Bindings {
   // Declares `prefix` for the namespace from `offset` of uris() to its end,
   // unless it was declared since there were `since`: then the first counts.
   void Declare(std::string_view prefix, std::size_t offset, std::size_t since);
+  // Declares `prefix` for `uri`, a text that outlives the declaration (a
+  // default of the document type's), without a copy of it.
+  void DeclareKept(std::string_view prefix, std::string_view uri,
+                   std::size_t since);
 
   // The namespace of `prefix`, empty when it has none; `index`, the number
   // of its declaration.
@@ -60,9 +64,18 @@ class Bindings {
   struct Entry {
     std::string_view prefix;
     std::uint64_t hash;
-    std::uint32_t offset;  // of its namespace, up to the next entry's
-    std::uint32_t outer;   // the entry it hides
+    // Its namespace: from `offset` of uris_ up to the next entry's, or,
+    // when `kept`, that text.
+    std::string_view kept;
+    std::uint32_t offset;
+    std::uint32_t outer;  // the entry it hides
+    bool is_kept;
   };
+
+  // Adds the entry, unless `prefix` was declared since there were `since`;
+  // whether it did.
+  bool Add(std::string_view prefix, std::size_t offset, std::string_view kept,
+           bool is_kept, std::size_t since);
 
   // The slot of `prefix`, or the empty one where it would go.
   std::size_t Slot(std::string_view prefix, std::uint64_t hash) const;

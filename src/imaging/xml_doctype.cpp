@@ -57,6 +57,18 @@ const std::vector<AttributeDefault>* DocumentType::DefaultsOf(
   return it == defaults_.end() ? nullptr : &it->second;
 }
 
+const std::string* DocumentType::DefaultValue(const AttributeDefault& d) {
+  auto [it, added] = default_values_.try_emplace(d.literal);
+  if (!added) return &it->second;
+  std::string& value = it->second;
+  if (!c_.InText(d.literal, [&] {
+        return AttributeValue(&value, Keep::kSize, /*lt=*/true);
+      }))
+    return nullptr;
+  default_value_bytes_ += value.size();
+  return default_value_bytes_ <= kMaxKept ? &value : nullptr;
+}
+
 // An external identifier after SYSTEM or PUBLIC, the keyword included.
 bool DocumentType::ExternalId() {
   const bool is_public = c_.Starts("PUBLIC");
@@ -207,16 +219,16 @@ bool DocumentType::AttributeListDeclaration() {
       return true;
     }
     if (c == '"' || c == '\'') {
-      // The value is kept where it makes the size or a namespace.
-      std::string value;
-      const bool keep = IsSizeAttribute(attribute) || attribute == "xmlns" ||
-                        PrefixOf(attribute) == "xmlns";
-      if (!AttributeValue(&value, keep ? Keep::kSize : Keep::kNot, true))
-        return false;
+      // Only the literal is kept: its value is read when an element needs
+      // it, so that defaults of elements that never occur cost nothing.
+      const std::size_t from = c_.at();
+      if (!AttributeValue(nullptr, Keep::kNot, true)) return false;
       // Of the others only a prefixed one can change what is shown: its
       // prefix must be declared, its namespace and name unique.
-      if (keep || !PrefixOf(attribute).empty())
-        defaults_[element].push_back({attribute, std::move(value)});
+      if (IsSizeAttribute(attribute) || !PrefixOf(attribute).empty() ||
+          attribute == "xmlns")
+        defaults_[element].push_back(
+            {attribute, c_.text().substr(from, c_.at() - from)});
       attribute = {};
     } else if (c == '#') {
       c_.Advance(1);

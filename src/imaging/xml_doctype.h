@@ -37,10 +37,11 @@ struct Entity {
 };
 using Entities = NameMap<Entity>;
 
-// An attribute's default of the document type.
+// An attribute's default of the document type: its literal as written,
+// quotes included, in the text it was declared in.
 struct AttributeDefault {
   std::string_view name;
-  std::string value;  // of those that make the size or a namespace
+  std::string_view literal;
 };
 
 // How an attribute value is kept.
@@ -77,6 +78,10 @@ class DocumentType {
   // none when it has none.
   const std::vector<AttributeDefault>* DefaultsOf(
       std::string_view element) const;
+  // The value of a default, its references replaced, as a size is kept;
+  // read when an element first needs it and kept for every next one of the
+  // same literal. None when the values kept would pass their bound.
+  const std::string* DefaultValue(const AttributeDefault& d);
 
  private:
   bool ExternalId();
@@ -93,8 +98,11 @@ class DocumentType {
   Entities entities_;
   Entities parameter_entities_;
   std::size_t declared_bytes_ = 0;
-  // The attributes' defaults, by element name.
+  // The attributes' defaults, by element name; the values read of them,
+  // by literal, and their bytes.
   NameMap<std::vector<AttributeDefault>> defaults_;
+  NameMap<std::string> default_values_;
+  std::size_t default_value_bytes_ = 0;
 };
 
 }  // namespace tagclip::imaging

@@ -58,10 +58,14 @@ class XmlScanner {
     bool root = false;
     bool empty = false;        // it closes itself
     std::size_t declared = 0;  // prefix declarations in scope before it
-    // The first default namespace it declares, written or defaulted.
+    // The root's first default namespace, written or defaulted.
     std::optional<std::string> default_namespace;
     // The root's size attributes, written or defaulted.
     std::vector<std::pair<std::string_view, std::string>> kept;
+    bool Keeps(std::string_view attribute) const {
+      return std::any_of(kept.begin(), kept.end(),
+                         [&](const auto& k) { return k.first == attribute; });
+    }
   };
 
   // Of the reading of an entity's text in content: the deepest element and
@@ -374,11 +378,15 @@ class XmlScanner {
       if (IsNamespaceDeclaration(attribute)) {
         const std::size_t offset = bindings_.uris().size();
         ok = doctype_.AttributeValue(&bindings_.uris(), Keep::kNamespace) &&
-             DeclareNamespace(attribute, offset, tag);
+             DeclareNamespace(attribute,
+                              std::string_view(bindings_.uris()).substr(offset),
+                              offset, tag);
       } else {
         if (names_.size() == kMaxAttributes) return c_.Fail();
         names_.push_back(attribute);
-        if (tag.root && IsSizeAttribute(attribute)) {
+        // Of a size written twice only the first is kept: the document
+        // fails on the second.
+        if (tag.root && IsSizeAttribute(attribute) && !tag.Keeps(attribute)) {
           std::string value;
           ok = doctype_.AttributeValue(&value, Keep::kSize);
           tag.kept.emplace_back(attribute, std::move(value));
@@ -403,31 +411,37 @@ class XmlScanner {
       if (prefix.empty() && d.name != "xmlns" && !tag.root) continue;
       if (!prefix.empty() && ++defaulted_ > kMaxDefaulted) return c_.Fail();
       if (IsNamespaceDeclaration(d.name)) {
-        const std::size_t offset = bindings_.uris().size();
-        bindings_.uris() += d.value;
-        if (!DeclareNamespace(d.name, offset, tag)) return false;
+        const std::string* uri = doctype_.DefaultValue(d);
+        if (!uri || !DeclareNamespace(d.name, *uri, std::nullopt, tag))
+          return false;
       } else if (!std::binary_search(names_.begin(), names_.begin() + written,
                                      d.name)) {
         names_.push_back(d.name);
-        if (tag.root && IsSizeAttribute(d.name))
-          tag.kept.emplace_back(d.name, d.value);
+        if (tag.root && IsSizeAttribute(d.name)) {
+          const std::string* value = doctype_.DefaultValue(d);
+          if (!value) return false;
+          tag.kept.emplace_back(d.name, *value);
+        }
       }
     }
     return true;
   }
 
   // A namespace declaration, written or a default: `attribute` is "xmlns"
-  // or "xmlns:" and a prefix, its namespace the bindings' text from
-  // `offset` on. The first default namespace is kept; a prefix is declared.
-  bool DeclareNamespace(std::string_view attribute, std::size_t offset,
-                        Tag& tag) {
-    std::string& uris = bindings_.uris();
-    const std::string_view uri = std::string_view(uris).substr(offset);
+  // or "xmlns:" and a prefix; a written one's namespace `uri` is the
+  // bindings' text from `offset` on, a default's is kept by the document
+  // type. The root's first default namespace is kept; a prefix is declared.
+  bool DeclareNamespace(std::string_view attribute, std::string_view uri,
+                        std::optional<std::size_t> offset, Tag& tag) {
+    auto drop = [&] {
+      if (offset) bindings_.uris().resize(*offset);
+    };
     if (attribute == "xmlns") {
       // The namespaces of XML and of its declarations are no default.
       if (uri == kXmlNamespace || uri == kXmlnsNamespace) return c_.Fail();
-      if (!tag.default_namespace) tag.default_namespace = std::string(uri);
-      uris.resize(offset);
+      if (tag.root && !tag.default_namespace)
+        tag.default_namespace = std::string(uri);
+      drop();
       return true;
     }
     const std::string_view local = LocalOf(attribute);
@@ -435,10 +449,13 @@ class XmlScanner {
     // "xml" only for its own namespace, which it always has.
     if (local == "xml") {
       if (uri != kXmlNamespace) return c_.Fail();
-      uris.resize(offset);
+      drop();
       return true;
     }
-    bindings_.Declare(local, offset, tag.declared);
+    if (offset)
+      bindings_.Declare(local, *offset, tag.declared);
+    else
+      bindings_.DeclareKept(local, uri, tag.declared);
     return true;
   }
 

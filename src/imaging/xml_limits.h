@@ -46,4 +46,21 @@ inline constexpr std::size_t kMaxReread = 1 << 20;
 //   no document).
 inline constexpr std::size_t kMaxDefaulted = 1 << 14;
 
+// What the reader holds, and where each is bounded, so that no expanded
+// value is kept once per element, per repetition or per declaration:
+// - the document's text: the read budget (ReadXmlText);
+// - entity texts: kMaxDeclared in all (DocumentType::EntityDeclaration);
+// - attribute-list defaults: their literals alone, views of the texts
+//   above; a value is read when an element first needs it, once per
+//   literal, kMaxKept in all (DocumentType::DefaultValue);
+// - namespaces in scope: the written ones' text, kMaxKept; a defaulted one
+//   is a view of its default's value (Bindings::DeclareKept);
+// - the root's sizes: the first of each name, kMaxSize each; one written
+//   again is read, not kept, and fails the document
+//   (XmlScanner::WrittenAttributes);
+// - elements open: a view of the name and a count each, kMaxDepth;
+// - a start tag's attribute names: kMaxAttributes;
+// - an entity's first reading in content: kMaxLookups prefixes with
+//   kMaxLookedUp bytes of namespace each.
+
 }  // namespace tagclip::imaging::xml_limits
