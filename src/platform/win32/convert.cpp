@@ -54,7 +54,7 @@ std::string FromWide(std::wstring_view wide, UINT code_page) {
   return Narrow(wide, code_page, nullptr);
 }
 
-std::string ToUtf8Marked(std::wstring_view wide) {
+std::string ToWtf8(std::wstring_view wide) {
   // wchar_t is UTF-16 on Windows.
   const std::u16string_view units(
       reinterpret_cast<const char16_t*>(wide.data()), wide.size());
@@ -90,9 +90,7 @@ std::optional<std::wstring> FullPathOf(const std::wstring& path) {
 }
 
 std::wstring SystemPath(const std::wstring& path) {
-  // The plain form takes MAX_PATH units with the terminator, a folder 12
-  // fewer (room for an 8.3 name in it).
-  if (path.size() < MAX_PATH - 12 || path.starts_with(L"\\\\?\\") ||
+  if (!BeyondPlainPath(path.size()) || path.starts_with(L"\\\\?\\") ||
       path.starts_with(L"\\\\.\\"))
     return path;
   std::optional<std::wstring> full = FullPathOf(path);
