@@ -286,10 +286,103 @@ TEST(SvgSize, NothingWhereBrowsersShowNothing) {
       {"5001 elements deep", Nested(5000, ""), {}},
       {"so with an empty one inside", Nested(4999, "<g/>"), {}},
       {"a surrogate in UTF-8", Svg(kSized, "<desc>\xED\xA0\x80</desc>"), {}},
-      // Lengths that depend on the fonts at hand, or computed: not measured.
+      // Lengths that depend on the fonts at hand: not measured.
       {"ex", Svg("width=\"10ex\" height=\"5ex\""), {}},
       {"ch", Svg("width=\"10ch\" height=\"50\""), {}},
-      {"calc()", Svg("width=\"calc(10px + 5px)\" height=\"50\""), {}},
+  });
+}
+
+// calc(), min(), max() and clamp() in the root's width and height, each
+// with the size Chromium gives but where the value depends on the fonts at
+// hand, or on a function of CSS not read here: those are not measured.
+TEST(SvgSize, CssMathAsChromiumResolvesIt) {
+  auto width = [](const std::string& w) {
+    return Svg("width=\"" + w + "\" height=\"50\"");
+  };
+  auto shaped = [](const std::string& side, const std::string& value) {
+    return Svg(side + "=\"" + value + "\" viewBox=\"0 0 4 2\"");
+  };
+  ExpectSizes({
+      {"a sum", width("calc(10px + 5px)"), {15, 50}},
+      {"a length alone", width("calc(50px)"), {50, 50}},
+      {"inches and pixels", width("calc(1in + 4px)"), {100, 50}},
+      {"a product", width("calc(2 * 1pc)"), {32, 50}},
+      {"the default font", width("calc(1rem + 1em)"), {32, 50}},
+      {"the viewport, which has no size", width("calc(1vw + 10px)"), {10, 50}},
+      {"min()", width("min(40px, 60px)"), {40, 50}},
+      {"max()", width("max(40px, 60px)"), {60, 50}},
+      {"min() of three", width("min(10px, 20px, 5px)"), {5, 50}},
+      {"clamp() at its top", width("clamp(10px, 50px, 30px)"), {30, 50}},
+      {"at its bottom", width("clamp(10px, 5px, 30px)"), {10, 50}},
+      {"its bottom over its top", width("clamp(30px, 20px, 10px)"), {30, 50}},
+      {"without a bottom", width("clamp(none, 20px, 10px)"), {10, 50}},
+      {"without a top", width("clamp(10px, 20px, none)"), {20, 50}},
+      {"numbers alone", width("calc(10 / 2)"), {5, 50}},
+      {"a length over a length", width("calc(10px / 2px)"), {5, 50}},
+      {"products before sums", width("calc(10px + 5px * 2)"), {20, 50}},
+      {"from the left", width("calc(12px / 2 * 3)"), {18, 50}},
+      {"parentheses", width("calc(10px - (5px - 2px))"), {7, 50}},
+      {"functions inside", width("calc(min(10px, 20px) * 2)"), {20, 50}},
+      {"calc() in min()", width("min(calc(10px + 5px), 100px)"), {15, 50}},
+      {"in capitals", width("CALC(10px + 5px)"), {15, 50}},
+      {"a comment", width("calc(10px/**/ + 5px)"), {15, 50}},
+      {"a line end for a blank", width("calc(10px +\n5px)"), {15, 50}},
+      {"not closed", width("calc(10px"), {10, 50}},
+      {"pi", width("calc(pi * 1px)"), {3, 50}},
+      {"rounded", width("calc(10.5px)"), {11, 50}},
+      {"a height", Svg("width=\"40\" height=\"max(1in, 10px)\""), {40, 96}},
+      {"with the viewBox's shape",
+       shaped("width", "calc(10px + 5px)"),
+       {15, 8}},
+      // Not an expression: no length.
+      {"+ without blanks", width("calc(10px+5px)"), {300, 50}},
+      {"a signed number after a blank", width("calc(10px -5px)"), {300, 50}},
+      {"a number and a length", width("calc(10px + 5)"), {300, 50}},
+      {"a length times a length", width("calc(10px * 2px)"), {300, 50}},
+      {"an angle", width("calc(10deg)"), {300, 50}},
+      {"a blank before the parenthesis", width("calc (10px)"), {300, 50}},
+      {"text after it", width("calc(10px)x"), {300, 50}},
+      {"a product of a function", width("sign(1px) * 10px"), {300, 50}},
+      {"clamp() of two", width("clamp(10px, 20px)"), {300, 50}},
+      {"min() of nothing", width("min()"), {300, 50}},
+      // Negative, not a number, or infinite.
+      {"negative", width("calc(10px - 20px)"), {}},
+      {"min() of a negative", width("min(-10px, 5px)"), {}},
+      {"NaN", width("calc(nan * 1px)"), {}},
+      {"over 0", width("calc(10px / 0)"), {33554432, 50}},
+      {"beyond the layout range, and the viewBox's shape",
+       shaped("width", "calc(4e7px)"),
+       {33554432, 20000000}},
+      {"infinite, and the viewBox's shape",
+       shaped("width", "calc(infinity * 1px)"),
+       {33554432, 33554432}},
+      {"a written length beyond it, and the viewBox's shape",
+       Svg("width=\"2e7px\" viewBox=\"0 0 1 2\""),
+       {20000000, 33554432}},
+      // A percentage: of nothing first, then of what that gave.
+      {"a percentage alone", width("calc(50%)"), {300, 50}},
+      {"percentages alone", width("min(50%, 60%)"), {300, 50}},
+      {"half of itself", width("calc(50% + 10px)"), {15, 50}},
+      {"twice", width("calc(200% + 10px)"), {30, 50}},
+      {"less", width("calc(-50% + 20px)"), {10, 50}},
+      {"of 0", width("calc(100% + 0px)"), {}},
+      {"of a negative", width("calc(-200% - 10px)"), {}},
+      {"min() of one", width("min(50%, 10px)"), {}},
+      {"max() of one", width("max(200%, 10px)"), {20, 50}},
+      {"clamp() of one", width("clamp(1px, 50%, 100px)"), {1, 50}},
+      {"in both sides",
+       Svg("width=\"calc(50% + 10px)\" height=\"calc(100% + 20px)\""),
+       {15, 40}},
+      {"a height, and the viewBox's shape",
+       shaped("height", "calc(50% + 10px)"),
+       {30, 15}},
+      // Chromium shows these at sizes that depend on its fonts, or on
+      // functions not read here.
+      {"ex", width("calc(1ex)"), {}},
+      {"ch in a sum", width("calc(1ch + 1px)"), {}},
+      {"ex in min()", width("min(1ex, 10px)"), {}},
+      {"abs()", width("abs(-10px)"), {}},
+      {"var() inside", width("calc(var(--x, 10px))"), {}},
   });
 }
 
