@@ -38,7 +38,8 @@ std::string VersionLine(std::string_view line_break) {
 }  // namespace
 
 std::optional<int> AnswerHelp(platform::Platform& platform) {
-  const std::vector<std::string> arguments = platform.command_line.Arguments();
+  const std::vector<std::string> arguments =
+      platform.command_line.Arguments().value;
   if (arguments.size() != 1) return std::nullopt;
   const std::string& option = arguments[0];
   const bool help = std::find(kHelpOptions.begin(), kHelpOptions.end(),
@@ -71,7 +72,7 @@ std::optional<int> AnswerHelp(platform::Platform& platform) {
 
 bool ShowsAbout(const platform::Platform& platform) {
   return platform.console.Unattended() &&
-         platform.command_line.Arguments().empty();
+         platform.command_line.Arguments().value.empty();
 }
 
 void ShowAbout(platform::Platform& platform, const std::string& settings_path) {

@@ -22,6 +22,7 @@
 #include "snippet/file_facts.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::driver {
 namespace {
@@ -47,13 +48,13 @@ struct Examined {
 // platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
-  Examiner(const RunText& run, const platform::Console& console,
-           const settings::Settings& settings,
+  Examiner(const platform::Files& files, const platform::Locale& locale,
+           const platform::Console& console, const settings::Settings& settings,
            const snippet::PathRules& path_rules,
            const snippet::Template& href_template,
            const snippet::Template& img_template)
-      : files_(run.files),
-        locale_(run.locale),
+      : files_(files),
+        locale_(locale),
         console_(console),
         settings_(settings),
         path_rules_(path_rules),
@@ -143,18 +144,21 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
+// The snippets of `arguments`, whose text is in the settings' encoding;
 // `nothing` learns why the arguments without a snippet have none.
-std::vector<std::string> MakeSnippets(platform::Platform& platform,
-                                      const RunText& run, Trace& trace,
-                                      NothingMade& nothing) {
-  const settings::Settings& settings = run.settings;
-  const platform::Locale& locale = run.locale;
+std::vector<std::string> MakeSnippets(
+    platform::Platform& platform, const std::vector<std::string>& arguments,
+    const text::Encoded<settings::Settings>& encoded, Trace& trace,
+    NothingMade& nothing) {
+  const settings::Settings& settings = encoded.value;
+  const platform::Locale& locale = platform.locale.ForText(encoded.encoding);
+  const platform::Files& files = platform.files.ForPaths(encoded.encoding);
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
   snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); },
       locale.DecimalSeparator()};
-  if (run.encoding == text::Encoding::kUtf8)
+  if (encoded.encoding == text::Encoding::kUtf8)
     template_rules.url_keeps = [&locale](std::string_view character) {
       return locale.HoldsCharacter(character);
     };
@@ -162,11 +166,10 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const snippet::Template href_template(settings.href_template, template_rules);
   const snippet::Template img_template(settings.img_template, template_rules);
 
-  const std::vector<std::string>& arguments = run.arguments;
   std::vector<Examined> examined(arguments.size());
   Stop stop = ExamineAll(platform,
-                         Examiner(run, platform.console, settings, path_rules,
-                                  href_template, img_template),
+                         Examiner(files, locale, platform.console, settings,
+                                  path_rules, href_template, img_template),
                          arguments, examined);
 
   // The snippets in the arguments' order, up to what went wrong.
@@ -193,7 +196,7 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
         if (trace.on())
           trace.TakenAsPicture(path, file.size,
                                file.size.width == 0 && file.size.height == 0
-                                   ? run.files.OpenForReading(path).status()
+                                   ? files.OpenForReading(path).status()
                                    : base::Status());
         break;
       case snippet::FileKind::kNone:
@@ -254,16 +257,16 @@ bool HandOff(platform::Platform& platform,
 // Tells the person at the desktop why the files made nothing, with the
 // extensions the settings know and where they are.
 void ShowNothingMade(platform::Platform& platform,
-                     const settings::Settings& settings,
+                     const text::Encoded<settings::Settings>& settings,
                      const settings::SettingsFileReport& report,
                      const NothingMade& nothing) {
   const platform::Locale& locale = platform.locale;
   const platform::Locale& settings_text = locale.ForText(settings.encoding);
   const std::vector<std::string> known = {
-      settings_text.ToUtf8(settings.href_extensions),
-      settings_text.ToUtf8(settings.img_extensions)};
+      settings_text.ToUtf8(settings.value.href_extensions),
+      settings_text.ToUtf8(settings.value.img_extensions)};
   const std::string path =
-      locale.ForText(report.path_encoding).ToUtf8(report.path);
+      locale.ForText(report.path.encoding).ToUtf8(report.path.value);
   platform.console.ShowNotice(NothingMadeNotice(locale, nothing, known, path),
                               platform::NoticeKind::kNote);
 }
@@ -320,30 +323,41 @@ int Run(platform::Platform& platform) {
     if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
     const bool about = ShowsAbout(platform);
+    // The settings are read, then the file is completed with them and its
+    // help, before any argument is looked at.
+    settings::SettingsFile file = settings::OpenSettingsFile(platform);
+    const text::Encoded<std::vector<std::string>> given =
+        platform.command_line.Arguments();
+    const text::Encoded<settings::Settings> settings =
+        settings::ReadSettings(file, platform.locale, given.encoding);
+    settings::SettingsFileReport report{file.path};
     // Where nobody reads the output, a run that makes nothing says why,
     // and where the settings are.
     const bool unattended = platform.console.Unattended();
-    settings::SettingsFileReport report;
-    const settings::Settings settings = settings::LoadSettings(
-        platform, trace.on() || unattended ? &report : nullptr);
-    trace.UsePaths(report.path_encoding, platform.locale);
+    if (trace.on() || about)
+      report.found = platform.files.ForPaths(report.path.encoding)
+                         .Stat(report.path.value)
+                         .ok();
+    report.written = settings::CompleteSettingsFile(file, platform.locale);
+    trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
     if (about)
-      ShowAbout(platform, report.path_encoding == text::Encoding::kUtf8
-                              ? platform.locale.FromUtf8(report.path)
-                              : report.path);
-    const RunText run = TakeRunText(platform, settings);
-    trace.UsePaths(run.encoding, platform.locale);
-    if (!run.arguments.empty()) platform.clipboard.Prepare();
+      ShowAbout(platform, report.path.encoding == text::Encoding::kUtf8
+                              ? platform.locale.FromUtf8(report.path.value)
+                              : report.path.value);
+    const std::vector<std::string> arguments =
+        ArgumentsIn(given, settings.encoding, platform.locale).value;
+    trace.UsePaths(settings.encoding, platform.locale);
+    if (!arguments.empty()) platform.clipboard.Prepare();
     NothingMade nothing;
-    nothing.given = run.arguments.size();
+    nothing.given = arguments.size();
     const std::vector<std::string> snippets =
-        MakeSnippets(platform, run, trace, nothing);
+        MakeSnippets(platform, arguments, settings, trace, nothing);
     if (snippets.empty()) {
       trace.NoSnippet();
-      if (unattended && !run.arguments.empty())
+      if (unattended && !arguments.empty())
         ShowNothingMade(platform, settings, report, nothing);
-    } else if (!HandOff(platform, snippets, trace, run.encoding))
+    } else if (!HandOff(platform, snippets, trace, settings.encoding))
       return 1;
     return 0;
   } catch (...) {

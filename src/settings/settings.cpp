@@ -58,51 +58,77 @@ std::string SettingsFilePath(std::string_view executable_path,
   return path;
 }
 
-Settings LoadSettings(platform::Platform& platform,
-                      SettingsFileReport* report) {
-  Settings s;
+SettingsFile OpenSettingsFile(platform::Platform& platform) {
+  SettingsFile file;
   try {
     // A program whose own path the system cannot tell keeps its settings
     // where a program of that name beside no folder would.
-    const base::Result<std::string> own = platform.process.ExecutablePath();
-    const std::string executable = own.value_or(kProgramName);
-    const text::Encoding path_encoding =
-        own ? platform.process.ExecutablePathEncoding()
-            : text::Encoding::kCodePage;
-    platform::Profiles& profiles = platform.profiles.ForPaths(path_encoding);
-    const std::string path = profiles.Locate(
-        SettingsFilePath(executable, platform.files.PathSeparators(),
-                         platform.locale.ForText(path_encoding).CodePage()));
-    if (report) {
-      report->path = path;
-      report->path_encoding = path_encoding;
-      report->found = platform.files.ForPaths(path_encoding).Stat(path).ok();
+    const text::Text executable =
+        platform.process.ExecutablePath().value_or(text::Text{kProgramName});
+    file.path = platform.profiles.Locate(
+        {SettingsFilePath(
+             executable.value, platform.files.PathSeparators(),
+             platform.locale.ForText(executable.encoding).CodePage()),
+         executable.encoding});
+    file.profile = platform.profiles.Open(file.path);
+    // The values are in the file's own encoding.
+    file.stored.encoding = file.profile->TextEncoding();
+  } catch (const std::bad_alloc&) {
+    // Exhausted memory does not stop the run: the defaults stay in force.
+    file.profile.reset();
+  }
+  return file;
+}
+
+text::Encoded<Settings> ReadSettings(SettingsFile& file,
+                                     const platform::Locale& locale,
+                                     text::Encoding run_encoding) {
+  Settings& s = file.stored.value;
+  if (file.profile) {
+    try {
+      platform::ProfileFile& profile = *file.profile;
+      const text::CodePage& cp =
+          locale.ForText(file.stored.encoding).CodePage();
+      // Each setting takes its value as soon as it is read, so that a
+      // failure later leaves it in force.
+      s.href_extensions = text::LowerCaseAscii(
+          profile.Read("href", "Extention", s.href_extensions), cp);
+      s.href_template = profile.Read("href", "Template", s.href_template);
+      s.img_extensions = text::LowerCaseAscii(
+          profile.Read("img", "Extention", s.img_extensions), cp);
+      s.img_template = profile.Read("img", "Template", s.img_template);
+    } catch (const std::bad_alloc&) {
+      // Exhausted memory does not stop the run either: the settings not yet
+      // read keep their defaults.
     }
-    std::unique_ptr<platform::ProfileFile> file = profiles.Open(path);
-    // The values are in the file's own encoding, and so are the settings.
-    s.encoding = file->TextEncoding();
-    const platform::Locale& locale = platform.locale.ForText(s.encoding);
-    const text::CodePage& cp = locale.CodePage();
-    // Each setting takes its value as soon as it is read, so that a failure
-    // later leaves it in force.
-    s.href_extensions = text::LowerCaseAscii(
-        file->Read("href", "Extention", s.href_extensions), cp);
-    s.href_template = file->Read("href", "Template", s.href_template);
-    s.img_extensions = text::LowerCaseAscii(
-        file->Read("img", "Extention", s.img_extensions), cp);
-    s.img_template = file->Read("img", "Template", s.img_template);
+  }
+  // The run's text is UTF-8 when either side needs it: what is in the
+  // platform's own bytes is then converted, and only then, so a run that
+  // fits the ANSI code page keeps every byte.
+  if (run_encoding != text::Encoding::kUtf8 ||
+      file.stored.encoding == text::Encoding::kUtf8)
+    return file.stored;
+  text::Encoded<Settings> utf8{s, text::Encoding::kUtf8};
+  for (std::string* value :
+       {&utf8.value.href_extensions, &utf8.value.href_template,
+        &utf8.value.img_extensions, &utf8.value.img_template})
+    *value = locale.ToUtf8(*value);
+  return utf8;
+}
+
+base::Result<platform::ProfileFile::Flushed> CompleteSettingsFile(
+    SettingsFile& file, const platform::Locale& locale) {
+  if (!file.profile) return base::Status::Failed(0, true);
+  try {
     // A settings file that cannot be written is used as it is: neither a
     // refused write nor a failed flush stops the run.
     base::Status written =
-        WriteBack(*file, s, locale, platform.locale.ShowsJapanese());
-    base::Result<platform::ProfileFile::Flushed> flushed =
-        written ? file->Flush() : written;
-    if (report) report->written = flushed;
+        WriteBack(*file.profile, file.stored.value,
+                  locale.ForText(file.stored.encoding), locale.ShowsJapanese());
+    return written ? file.profile->Flush() : written;
   } catch (const std::bad_alloc&) {
-    // Exhausted memory does not stop the run either: the settings not yet
-    // read keep their defaults.
+    return base::Status::Failed(0, true);
   }
-  return s;
 }
 
 }  // namespace tagclip::settings
