@@ -54,6 +54,12 @@ std::string Svg(const std::string& attributes, const std::string& inside = "",
   return before + "<svg " + kNs + " " + attributes + ">" + inside + "</svg>";
 }
 const std::string kSized = "width=\"100\" height=\"50\"";
+// `s` `n` times over.
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 // The sized root with `depth` elements nested in it around `inside`.
 std::string Nested(int depth, const std::string& inside) {
   std::string s;
@@ -345,6 +351,15 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"a product of a function", width("sign(1px) * 10px"), {300, 50}},
       {"clamp() of two", width("clamp(10px, 20px)"), {300, 50}},
       {"min() of nothing", width("min()"), {300, 50}},
+      {"100 functions and parentheses deep",
+       width("min(" + Repeat("(", 99) + "10px" + Repeat(")", 99) + ", 20px)"),
+       {10, 50}},
+      {"101",
+       width(Repeat("calc(", 101) + "10px" + Repeat(")", 101)),
+       {300, 50}},
+      {"64 KiB of parentheses",
+       width("calc(" + std::string(65000, '(') + "10px)"),
+       {300, 50}},
       // Negative, not a number, or infinite.
       {"negative", width("calc(10px - 20px)"), {}},
       {"min() of a negative", width("min(-10px, 5px)"), {}},
@@ -413,11 +428,6 @@ TEST(SvgSize, WellFormedDetailsThatDoNotStopIt) {
 // A document type of the internal subset `subset`, before the root.
 std::string Subset(const std::string& subset) {
   return "<!DOCTYPE svg [" + subset + "]>";
-}
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
 }
 // Entities e0 "x", and e1 to e`n`, each the reference to the one before.
 std::string Chain(int n) {
