@@ -122,6 +122,107 @@ std::optional<std::uint64_t> Field(ByteReader& reader, std::uint64_t at,
   return *narrow;
 }
 
+// The sample durations of a track: their sum, the last one, and where the
+// table is; none for a table longer than kMostDurationRuns or damaged.
+struct SampleTimes {
+  std::uint64_t sum = 0, last = 0;
+  Box stts;
+  std::uint32_t runs = 0;
+};
+
+std::optional<SampleTimes> ReadSampleTimes(ByteReader& reader,
+                                           const Track& track) {
+  auto stts = Child(reader, track.stbl, T("stts"));
+  if (!stts) return {};
+  auto runs = reader.U32(stts->body + 4, kBig);
+  if (!runs || *runs > kMostDurationRuns ||
+      stts->body + 8 + std::uint64_t{*runs} * 8 > stts->end) {
+    return {};
+  }
+  SampleTimes times{0, 0, *stts, *runs};
+  for (std::uint32_t i = 0; i < *runs; ++i) {
+    auto count = reader.U32(stts->body + 8 + i * 8ull, kBig);
+    auto delta = reader.U32(stts->body + 12 + i * 8ull, kBig);
+    if (!count || !delta) return {};
+    if (*count) {
+      times.sum += std::uint64_t{*count} * *delta;
+      times.last = *delta;
+    }
+  }
+  return times;
+}
+
+// How many of the last samples are looked at for the latest presentation
+// time: more than any decoder reorders.
+constexpr std::size_t kReorderedSamples = 32;
+
+// The latest presentation time among the last samples (their decoding times
+// plus the composition offsets), when the track has composition offsets.
+std::optional<std::int64_t> LatestPresentation(ByteReader& reader,
+                                               const Track& track,
+                                               const SampleTimes& times) {
+  auto ctts = Child(reader, track.stbl, T("ctts"));
+  if (!ctts) return {};
+  auto version = reader.U8(ctts->body);
+  auto runs = reader.U32(ctts->body + 4, kBig);
+  if (!version || !runs || ctts->body + 8 + *runs * 8ull > ctts->end) {
+    return {};
+  }
+  // Decoding times from the last sample backwards.
+  std::vector<std::int64_t> decoding;
+  std::int64_t end = static_cast<std::int64_t>(times.sum);
+  for (std::uint32_t i = times.runs;
+       i-- > 0 && decoding.size() < kReorderedSamples;) {
+    auto count = reader.U32(times.stts.body + 8 + i * 8ull, kBig);
+    auto delta = reader.U32(times.stts.body + 12 + i * 8ull, kBig);
+    if (!count || !delta) return {};
+    for (std::uint32_t j = 0; j < *count && decoding.size() < kReorderedSamples;
+         ++j) {
+      end -= *delta;
+      decoding.push_back(end);
+    }
+  }
+  std::optional<std::int64_t> latest;
+  std::size_t sample = 0;
+  for (std::uint32_t i = *runs; i-- > 0 && sample < decoding.size();) {
+    auto count = reader.U32(ctts->body + 8 + i * 8ull, kBig);
+    auto offset = reader.U32(ctts->body + 12 + i * 8ull, kBig);
+    if (!count || !offset) return {};
+    std::int64_t shift = *version == 1 ? static_cast<std::int32_t>(*offset)
+                                       : static_cast<std::int64_t>(*offset);
+    for (std::uint32_t j = 0; j < *count && sample < decoding.size(); ++j) {
+      std::int64_t at = decoding[sample++] + shift;
+      latest = std::max(latest.value_or(at), at);
+    }
+  }
+  return latest;
+}
+
+// An edit list: the length of its edits in the movie's time scale.
+struct Edits {
+  std::uint64_t length = 0;
+};
+
+std::optional<Edits> ReadEdits(ByteReader& reader, const Track& track) {
+  auto edts = Child(reader, track.trak, T("edts"));
+  auto elst = edts ? Child(reader, *edts, T("elst")) : std::nullopt;
+  if (!elst) return {};
+  auto version = reader.U8(elst->body);
+  auto count = reader.U32(elst->body + 4, kBig);
+  if (!version || !count || *count == 0 || *count > 64) return {};
+  bool wide = *version == 1;
+  std::uint64_t entry = wide ? 20 : 12;
+  if (elst->body + 8 + *count * entry > elst->end) return {};
+  Edits edits;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    std::uint64_t at = elst->body + 8 + i * entry;
+    auto segment = Field(reader, at, wide);
+    if (!segment || *segment >= (1ull << 53)) return {};
+    edits.length += *segment;
+  }
+  return edits;
+}
+
 // The track's length in seconds as the browser reports it.
 std::optional<double> TrackLength(ByteReader& reader, const Track& track,
                                   std::uint32_t movie_scale) {
@@ -131,47 +232,24 @@ std::optional<double> TrackLength(ByteReader& reader, const Track& track,
   auto scale = reader.U32(track.mdhd.body + (wide ? 20 : 12), kBig);
   auto length = Field(reader, track.mdhd.body + (wide ? 24 : 16), wide);
   if (!scale || !length || *scale == 0) return {};
-  std::optional<std::uint64_t> summed;
-  std::uint64_t last = 0;
-  if (auto stts = Child(reader, track.stbl, T("stts"))) {
-    auto runs = reader.U32(stts->body + 4, kBig);
-    if (runs && *runs <= kMostDurationRuns &&
-        stts->body + 8 + std::uint64_t{*runs} * 8 <= stts->end) {
-      std::uint64_t sum = 0;
-      bool whole = true;
-      for (std::uint32_t i = 0; i < *runs && whole; ++i) {
-        auto count = reader.U32(stts->body + 8 + i * 8ull, kBig);
-        auto delta = reader.U32(stts->body + 12 + i * 8ull, kBig);
-        whole = count && delta;
-        if (whole && *count) {
-          sum += std::uint64_t{*count} * *delta;
-          last = *delta;
-        }
-      }
-      if (whole) summed = sum;
-    }
-  }
+  std::optional<SampleTimes> times = ReadSampleTimes(reader, track);
   std::uint64_t media = *length;
-  if (summed) media = *length == 0 ? *summed - last : std::min(media, *summed);
+  if (times) {
+    media =
+        *length == 0 ? times->sum - times->last : std::min(media, times->sum);
+  }
   double seconds = static_cast<double>(media) / *scale;
+  std::optional<Edits> edits = ReadEdits(reader, track);
   // An edit list that ends before the media shortens it.
-  if (auto edts = Child(reader, track.trak, T("edts")); edts && movie_scale) {
-    if (auto elst = Child(reader, *edts, T("elst"))) {
-      auto elst_version = reader.U8(elst->body);
-      auto edits = reader.U32(elst->body + 4, kBig);
-      if (elst_version && edits && *edits > 0 && *edits <= 64) {
-        bool edit_wide = *elst_version == 1;
-        std::uint64_t entry = edit_wide ? 20 : 12;
-        std::uint64_t total = 0;
-        bool whole = elst->body + 8 + *edits * entry <= elst->end;
-        for (std::uint32_t i = 0; i < *edits && whole; ++i) {
-          auto segment = Field(reader, elst->body + 8 + i * entry, edit_wide);
-          whole = segment.has_value() && *segment < (1ull << 53);
-          if (whole) total += *segment;
-        }
-        double edited = static_cast<double>(total) / movie_scale;
-        if (whole && total > 0 && edited < seconds) seconds = edited;
-      }
+  if (edits && movie_scale && edits->length > 0) {
+    seconds =
+        std::min(seconds, static_cast<double>(edits->length) / movie_scale);
+  }
+  // Without one, frames shown later than they are decoded may reach
+  // beyond it.
+  if (times && !edits) {
+    if (auto latest = LatestPresentation(reader, track, *times)) {
+      seconds = std::max(seconds, static_cast<double>(*latest) / *scale);
     }
   }
   // Reported to the microsecond.
@@ -274,8 +352,10 @@ bool QuarterTurn(ByteReader& reader, const Track& track) {
 }
 
 bool StartsIsoMedia(ByteReader& reader) {
+  unsigned char head[8];
+  if (!reader.Read(0, head, 8)) return false;
   Type type{};
-  if (!reader.Read(4, type.data(), 4)) return false;
+  std::memcpy(type.data(), head + 4, 4);
   for (Type known : {T("ftyp"), T("moov"), T("mdat"), T("free"), T("skip"),
                      T("wide"), T("pnot")}) {
     if (type == known) return true;

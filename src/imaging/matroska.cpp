@@ -22,7 +22,8 @@ constexpr std::uint32_t kEbml = 0x1A45DFA3, kDocType = 0x4282,
                         kCropLeft = 0x54CC, kCropRight = 0x54DD,
                         kDisplayWidth = 0x54B0, kDisplayHeight = 0x54BA,
                         kStereoMode = 0x53B8, kCluster = 0x1F43B675,
-                        kSimpleBlock = 0xA3, kBlockGroup = 0xA0, kBlock = 0xA1;
+                        kSimpleBlock = 0xA3, kBlockGroup = 0xA0, kBlock = 0xA1,
+                        kTimecode = 0xE7;
 // Elements looked at in one master at most, and clusters searched for the
 // video track's first frame.
 constexpr int kMostElements = 4096;
@@ -87,8 +88,9 @@ class Elements {
   }
   // The next element starts inside the last one (of unknown size).
   void Enter(const Element& element) { at_ = element.body; }
-  void SkipTo(std::uint64_t at) { at_ = at; }
   bool cut() const { return cut_; }
+  // Every element up to the end was read.
+  bool finished() const { return at_ >= end_; }
 
  private:
   ByteReader& reader_;
@@ -234,6 +236,72 @@ std::optional<std::vector<std::uint8_t>> FirstFrame(ByteReader& reader,
   return {};
 }
 
+// Where the blocks of a segment without a stated duration end: the latest
+// timestamp of a block in its last cluster, which the browser reports as
+// the length. None when the walk to the end does not fit the read budget.
+class LastBlock {
+ public:
+  explicit LastBlock(ByteReader& reader) : reader_(reader) {}
+  // One element of the segment, or of a cluster of unknown size.
+  void See(const Element& e) {
+    if (e.id == kCluster) {
+      cluster_time_ = 0;
+      if (e.sized) {
+        skipped_ = true;
+        skipped_body_ = e.body;
+        skipped_end_ = e.end;
+      }
+    } else if (e.id == kTimecode) {
+      cluster_time_ = Unsigned(reader_, e).value_or(0);
+    } else if (e.id == kSimpleBlock || e.id == kBlock) {
+      int length = 0;
+      bool unknown = false;
+      auto track = Vint(reader_, e.body, false, length, unknown);
+      auto time = reader_.U16(e.body + length, Endian::kBig);
+      if (!track || !time) return;
+      std::int64_t at = static_cast<std::int64_t>(cluster_time_) +
+                        static_cast<std::int16_t>(*time);
+      latest_ = std::max(latest_.value_or(at), at);
+    } else if (e.id == kBlockGroup) {
+      Elements parts(reader_, e.body, e.end);
+      while (auto part = parts.Next()) {
+        if (part->id == kBlock) See(*part);
+      }
+    }
+  }
+  std::optional<std::int64_t> Latest() {
+    if (skipped_) {
+      // The last cluster was skipped by its size: its blocks are read now.
+      skipped_ = false;
+      latest_.reset();
+      Elements children(reader_, skipped_body_, skipped_end_);
+      while (auto e = children.Next()) See(*e);
+      if (!children.finished()) return {};
+    }
+    return latest_;
+  }
+
+ private:
+  ByteReader& reader_;
+  bool skipped_ = false;
+  std::uint64_t skipped_body_ = 0, skipped_end_ = 0;
+  std::uint64_t cluster_time_ = 0;
+  std::optional<std::int64_t> latest_;
+};
+
+std::optional<std::int64_t> LastBlockTime(ByteReader& reader,
+                                          const Element& segment) {
+  LastBlock last(reader);
+  Elements children(reader, segment.body, segment.end);
+  while (auto e = children.Next()) {
+    last.See(*e);
+    // The elements of a cluster of unknown size follow at this level.
+    if (e->id == kCluster && !e->sized) children.Enter(*e);
+  }
+  if (!children.finished()) return {};
+  return last.Latest();
+}
+
 // Width and height multipliers of the display size for a stereo mode.
 void StereoFactors(std::uint64_t mode, double& width, double& height) {
   switch (mode) {
@@ -325,6 +393,11 @@ std::optional<TrackFacts> ReadMatroska(ByteReader& reader) {
     }
   }
   if (!any_track) return facts;
+  if (!duration) {
+    if (auto last = LastBlockTime(reader, *segment); last && *last > 0) {
+      duration = static_cast<double>(*last);
+    }
+  }
   double seconds = duration ? *duration * static_cast<double>(scale) / 1e9 : 0;
   if (!(seconds > 0 && seconds < 1e15)) duration.reset();
   auto length = duration

@@ -116,7 +116,9 @@ class Browser:
 
 # Each <video> of the page, muted and played: its state once it has shown
 # its first frame ("shown"), has loaded without a picture ("audio") or
-# failed ("none"); "waiting" if none of these came within the bound.
+# failed ("none"); "waiting" if none of these came within the bound. A
+# video shown before its length is known (a WebM file that states none is
+# read to its end for it) is reported once the length is known too.
 REPORT = """
 Promise.all([...document.querySelectorAll('video')].map(v =>
   new Promise(done => {
@@ -132,12 +134,14 @@ Promise.all([...document.querySelectorAll('video')].map(v =>
     const watch = () => {
       if (v.error) return finish('none');
       if (v.readyState >= 1 && v.videoWidth == 0) return finish('audio');
-      if (v.readyState >= 2) {
-        v.requestVideoFrameCallback(() => finish('shown'));
+      if (v.readyState >= 2 && !v.shown) {
+        v.requestVideoFrameCallback(() => { v.shown = true; watch(); });
       }
+      if (v.shown && isFinite(v.duration)) finish('shown');
     };
     v.muted = true;
-    for (const e of ['loadedmetadata', 'loadeddata', 'error']) {
+    for (const e of ['loadedmetadata', 'loadeddata', 'durationchange',
+                     'error']) {
       v.addEventListener(e, watch);
     }
     watch();

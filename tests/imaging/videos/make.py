@@ -32,6 +32,9 @@ def base(tmp):
     ffmpeg(HERE / "h264.m4v", *h264, "-f", "ipod")
     ffmpeg(HERE / "h264-moov-first.mp4", *h264, "-movflags", "+faststart")
     ffmpeg(tmp / "long.mp4", *h264, "-movflags", "+faststart", seconds="3")
+    # Frames decoded before they are shown, as most encoders make them.
+    ffmpeg(HERE / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
+    ffmpeg(tmp / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
     ffmpeg(tmp / "vp9.mp4", "-c:v", "libvpx-vp9")
     ffmpeg(tmp / "av1.mp4", "-c:v", "libaom-av1", "-cpu-used", "8")
     ffmpeg(tmp / "hevc.mp4", "-c:v", "libx265", "-tag:v", "hvc1",
@@ -39,6 +42,7 @@ def base(tmp):
     ffmpeg(HERE / "mpeg4-part2.mp4", "-c:v", "mpeg4")
     ffmpeg(tmp / "vp8.webm", "-c:v", "libvpx")
     ffmpeg(tmp / "long.webm", "-c:v", "libvpx", seconds="3")
+    ffmpeg(tmp / "two-seconds.webm", "-c:v", "libvpx", seconds="2")
     ffmpeg(HERE / "vp9.webm", "-c:v", "libvpx-vp9")
     ffmpeg(HERE / "av1.webm", "-c:v", "libaom-av1", "-cpu-used", "8")
     ffmpeg(HERE / "h264.mkv", *h264)
@@ -135,6 +139,8 @@ def main():
             lambda f: drop_edts(track(f)))
         iso(tmp, "h264.mp4", "edit-list-longer.mp4",
             lambda f: elst_set(track(f), [(10000, 0, 1)]))
+        iso(tmp, "b-frames.mp4", "b-frames-no-edit-list.mp4",
+            lambda f: drop_edts(track(f)))
         iso(tmp, "two.mp4", "two-tracks.mp4")
         iso(tmp, "two.mp4", "two-tracks-first-disabled.mp4",
             lambda f: tkhd_set(track(f), flags=0))
@@ -178,6 +184,20 @@ def main():
             SEG, INFO)[0].set(0x4489, struct.pack(">f", 1234.5)))
         matroska(tmp, "timecode-scale.webm", lambda r: r.find(
             SEG, INFO)[0].set(0x2AD7B1, uint(2000000)))
+        no_duration = lambda r: r.find(SEG, INFO)[0].drop(0x4489)
+        matroska(tmp, "duration-none.webm", no_duration)
+        root = load(tmp / "two-seconds.webm")
+        no_duration(root)
+        save(root, HERE / "duration-none-two-seconds.webm")
+        # As a recorder writes it: the segment's size unknown, no cues.
+        root = load(tmp / "vp8.webm")
+        no_duration(root)
+        for cues_or_seeks in (0x1C53BB6B, 0x114D9B74):
+            root.find(SEG)[0].drop(cues_or_seeks)
+        data = b"".join(k.bytes() for k in root.kids)
+        at = data.find(bytes.fromhex("18538067")) + 4
+        data = data[:at] + b"\x01" + b"\xff" * 7 + data[at + 8:]
+        (HERE / "duration-none-unknown-size.webm").write_bytes(data)
         whole = (tmp / "vp8.webm").read_bytes()
         (HERE / "cut-in-tracks.webm").write_bytes(whole[:200])
         long = (tmp / "long.webm").read_bytes()
