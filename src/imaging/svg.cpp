@@ -134,7 +134,8 @@ bool IsIdentChar(char c) {
 // The math functions of CSS, calc(), min(), max() and clamp(), over lengths
 // as Chromium resolves them in a root's width and height. A percentage
 // stands for its share of `basis`: Chromium resolves them against nothing
-// first, then against what that gave (so "calc(50% + 10px)" is 15).
+// first, then against what that gave (so "calc(50% + 10px)" is 15), for a
+// picture not yet laid out; once it is, against the box it is shown in.
 class CssMath {
  public:
   // kAny: the value of a function not read here, of any type.

@@ -374,7 +374,9 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"a written length beyond it, and the viewBox's shape",
        Svg("width=\"2e7px\" viewBox=\"0 0 1 2\""),
        {20000000, 33554432}},
-      // A percentage: of nothing first, then of what that gave.
+      // A percentage: of nothing first, then of what that gave, as Chromium
+      // gives it for a picture not yet laid out (once laid out, it is taken
+      // of the box the picture is shown in).
       {"a percentage alone", width("calc(50%)"), {300, 50}},
       {"percentages alone", width("min(50%, 60%)"), {300, 50}},
       {"half of itself", width("calc(50% + 10px)"), {15, 50}},
