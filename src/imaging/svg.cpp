@@ -202,10 +202,20 @@ class CssMath {
     return std::nullopt;
   }
 
+  // Functions and parentheses open at once: Chromium reads no more.
+  static constexpr int kMaxDepth = 100;
+  struct Nesting {
+    explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+    ~Nesting() { --depth_; }
+    int& depth_;
+  };
+
   // At a function's name.
   std::optional<Value> Function() {
     const std::string_view name = Ident();
     if (!Next('(')) return std::nullopt;
+    Nesting nesting(depth_);
+    if (depth_ > kMaxDepth) return std::nullopt;
     const bool calc = EqualsLower(name, "calc");
     const bool min = EqualsLower(name, "min"), max = EqualsLower(name, "max");
     if (calc || min || max) {
@@ -316,6 +326,8 @@ class CssMath {
   std::optional<Value> Operand() {
     if (at_ >= s_.size()) return std::nullopt;
     if (Next('(')) {
+      Nesting nesting(depth_);
+      if (depth_ > kMaxDepth) return std::nullopt;
       std::optional<Value> v = Expression();
       return v && Close() ? v : std::nullopt;
     }
@@ -359,6 +371,7 @@ class CssMath {
   std::string_view s_;
   double basis_;
   std::size_t at_ = 0;
+  int depth_ = 0;
   bool glyphs_ = false;
   bool percent_ = false;
   bool other_function_ = false;

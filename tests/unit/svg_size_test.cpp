@@ -54,6 +54,12 @@ std::string Svg(const std::string& attributes, const std::string& inside = "",
   return before + "<svg " + kNs + " " + attributes + ">" + inside + "</svg>";
 }
 const std::string kSized = "width=\"100\" height=\"50\"";
+// `s` `n` times over.
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 // The sized root with `depth` elements nested in it around `inside`.
 std::string Nested(int depth, const std::string& inside) {
   std::string s;
@@ -345,6 +351,15 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"a product of a function", width("sign(1px) * 10px"), {300, 50}},
       {"clamp() of two", width("clamp(10px, 20px)"), {300, 50}},
       {"min() of nothing", width("min()"), {300, 50}},
+      {"100 functions and parentheses deep",
+       width("min(" + Repeat("(", 99) + "10px" + Repeat(")", 99) + ", 20px)"),
+       {10, 50}},
+      {"101",
+       width(Repeat("calc(", 101) + "10px" + Repeat(")", 101)),
+       {300, 50}},
+      {"64 KiB of parentheses",
+       width("calc(" + std::string(65000, '(') + "10px)"),
+       {300, 50}},
       // Negative, not a number, or infinite.
       {"negative", width("calc(10px - 20px)"), {}},
       {"min() of a negative", width("min(-10px, 5px)"), {}},
@@ -413,11 +428,6 @@ TEST(SvgSize, WellFormedDetailsThatDoNotStopIt) {
 // A document type of the internal subset `subset`, before the root.
 std::string Subset(const std::string& subset) {
   return "<!DOCTYPE svg [" + subset + "]>";
-}
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
 }
 // Entities e0 "x", and e1 to e`n`, each the reference to the one before.
 std::string Chain(int n) {
@@ -647,6 +657,100 @@ TEST(SvgSize, DamagedAttributeListDeclarations) {
       {"after a brace", width("svg width } \"70\""), {70, 30}},
       {"without a type", width("svg width \"70\""), {70, 30}},
       {"#FIXED without a type", width("svg width #FIXED \"70\""), {70, 30}},
+  });
+}
+
+// Places where Chromium lets pass what XML does not allow, and the
+// neighbouring ones where it does not.
+TEST(SvgSize, WhatChromiumLetsPass) {
+  const std::string root = "<svg " + kNs + " width=\"40\" height=\"30\"/>";
+  auto subset = [&](const std::string& declarations) {
+    return Subset(declarations) + root;
+  };
+  auto value = [&](const std::string& id) {
+    return "<svg " + kNs + " width=\"40\" height=\"30\" id=\"" + id + "\"/>";
+  };
+  auto declared = [&](const std::string& encoding) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + root;
+  };
+  ExpectSizes({
+      // Control characters.
+      {"in a comment of the internal subset",
+       subset("<!-- a\x01"
+              "b -->"),
+       {40, 30}},
+      {"in the system literal",
+       "<!DOCTYPE svg SYSTEM \"a\x01"
+       "b\">" +
+           root,
+       {40, 30}},
+      {"NUL there",
+       "<!DOCTYPE svg SYSTEM \"a" + std::string(1, '\0') + "b\">" + root,
+       {40, 30}},
+      {"in an element's declaration",
+       subset("<!ELEMENT s\x01vg ANY>"),
+       {40, 30}},
+      {"in an attribute's type",
+       subset("<!ATTLIST f a C\x01"
+              "DATA #IMPLIED>"),
+       {40, 30}},
+      {"in a processing instruction of the subset",
+       subset("<?p a\x01"
+              "b?>"),
+       {}},
+      {"in an entity's value",
+       subset("<!ENTITY e \"a\x01"
+              "b\">"),
+       {}},
+      {"in a default",
+       subset("<!ATTLIST f a CDATA \"a\x01"
+              "b\">"),
+       {}},
+      {"between declarations",
+       subset("<!ENTITY a 'x'>\x01<!ENTITY b 'y'>"),
+       {}},
+      {"in the public literal",
+       "<!DOCTYPE svg PUBLIC \"a\x01"
+       "b\" \"c\">" +
+           root,
+       {}},
+      {"in a comment before the document type",
+       "<!-- a\x01"
+       "b -->" +
+           root,
+       {}},
+      {"in one after the root",
+       root + "<!-- a\x01"
+              "b -->",
+       {}},
+      // The document type.
+      {"an internal subset right after the name",
+       "<!DOCTYPE svg[<!ENTITY w \"7\">]>" + root,
+       {}},
+      {"right after the system literal",
+       "<!DOCTYPE svg SYSTEM \"x\"[]>" + root,
+       {40, 30}},
+      {"an element's name that begins with a hyphen",
+       subset("<!ATTLIST -f a CDATA \"x\">"),
+       {40, 30}},
+      {"with a digit, for no element of that name",
+       "<!DOCTYPE svg [<!ATTLIST 1svg width CDATA \"70\">]><svg " + kNs +
+           " height=\"30\"/>",
+       {300, 30}},
+      {"with a brace", subset("<!ATTLIST {vg a CDATA \"x\">"), {}},
+      {"< before a default", subset("<!ATTLIST f a < \"x\">"), {}},
+      {"! before a default", subset("<!ATTLIST f a ! \"x\">"), {40, 30}},
+      // Attribute values.
+      {"</ in a value", value("a</b"), {40, 30}},
+      {"in a width, no length",
+       "<svg " + kNs + " width=\"4</svg>\" height=\"30\"/>",
+       {300, 30}},
+      {"< and a blank in a value", value("a< b"), {}},
+      {"< at a value's end", value("a<"), {}},
+      // The XML declaration.
+      {"an encoding's name after a blank", declared(" UTF-8"), {40, 30}},
+      {"an empty one", declared(""), {40, 30}},
+      {"an unknown one", declared("foo"), {40, 30}},
   });
 }
 
