@@ -144,6 +144,9 @@ std::optional<SampleTimes> ReadSampleTimes(ByteReader& reader,
     auto count = reader.U32(stts->body + 8 + i * 8ull, kBig);
     auto delta = reader.U32(stts->body + 12 + i * 8ull, kBig);
     if (!count || !delta) return {};
+    // No real track is this long; a sum that could overflow is damage.
+    constexpr std::uint64_t kLongest = std::uint64_t{1} << 62;
+    if (*count && *delta > (kLongest - times.sum) / *count) return {};
     if (*count) {
       times.sum += std::uint64_t{*count} * *delta;
       times.last = *delta;
@@ -298,6 +301,8 @@ std::optional<CodedSize> EntrySize(ByteReader& reader, const Track& track,
   if (!width || !height || *width == 0 || *height == 0) return {};
   Box boxes{entry->type, entry->body + 78, entry->end};
   if (entry->body + 78 > entry->end) return {};
+  // The sample entry's pixel aspect, else the bitstream's.
+  pixel_aspect = 0;
   if (auto pasp = Child(reader, boxes, T("pasp"))) {
     auto h = reader.U32(pasp->body, kBig);
     auto v = reader.U32(pasp->body + 4, kBig);
@@ -408,8 +413,12 @@ std::optional<TrackFacts> ReadIsoMedia(ByteReader& reader) {
     if (audio) facts.duration = TrackLength(reader, *audio, movie_scale);
     return facts;
   }
-  facts.coded = EntrySize(reader, *video, facts.pixel_aspect);
+  double stated_aspect = 0;
+  facts.coded = EntrySize(reader, *video, stated_aspect);
   if (!facts.coded) return facts;
+  facts.pixel_aspect = stated_aspect               ? stated_aspect
+                       : facts.coded->pixel_aspect ? facts.coded->pixel_aspect
+                                                   : 1;
   facts.quarter_turn = QuarterTurn(reader, *video);
   facts.duration = TrackLength(reader, *video, movie_scale);
   return facts;

@@ -12,6 +12,8 @@
 //   pixel size less the crop (DisplayUnit is not looked at; the crop itself
 //   is not applied), the display width doubled for the side-by-side and
 //   column stereo modes and the height for the top-bottom and row ones.
+//   Where the container states none, the H.264 parameter set's sample
+//   aspect counts; a container's 1:1 overrides it.
 // - An ISO track matrix that turns by a quarter swaps the sides; mirroring,
 //   scaling and angles nearer to a multiple of a half turn change nothing.
 // - The first video track in the file counts, enabled or not. Audio alone

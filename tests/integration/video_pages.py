@@ -71,6 +71,24 @@ class Browser:
         self.process.wait(timeout=60)
         shutil.rmtree(self.profile, ignore_errors=True)
 
+    def receive(self, done, what, timeout):
+        """Reads messages until `done(message)` holds for one; returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\0" in self.pending:
+                text, self.pending = self.pending.split(b"\0", 1)
+                message = json.loads(text)
+                if done(message):
+                    return message
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"{what}: nothing in {timeout} s")
+            if select.select([self.receiving], [], [], left)[0]:
+                chunk = os.read(self.receiving, 1 << 20)
+                if not chunk:
+                    raise AssertionError("the browser has ended")
+                self.pending += chunk
+
     def call(self, method, params=None, session=None, timeout=60):
         self.last_id += 1
         message = {"id": self.last_id, "method": method,
@@ -78,38 +96,29 @@ class Browser:
         if session:
             message["sessionId"] = session
         os.write(self.sending, json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        while True:
-            while b"\0" in self.pending:
-                text, self.pending = self.pending.split(b"\0", 1)
-                answer = json.loads(text)
-                if answer.get("id") == self.last_id:
-                    if "error" in answer:
-                        raise AssertionError(f"{method}: {answer['error']}")
-                    return answer["result"]
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"{method}: no answer in {timeout} s")
-            if select.select([self.receiving], [], [], left)[0]:
-                chunk = os.read(self.receiving, 1 << 20)
-                if not chunk:
-                    raise AssertionError("the browser has ended")
-                self.pending += chunk
+        # Events that come before the answer are of no use here.
+        answer = self.receive(lambda m: m.get("id") == self.last_id, method,
+                              timeout)
+        if "error" in answer:
+            raise AssertionError(f"{method}: {answer['error']}")
+        return answer["result"]
 
     def evaluate(self, page, expression, timeout=120):
         """The value of `expression` (awaited) in `page` once it loaded."""
         target = self.call("Target.createTarget",
-                           {"url": page.as_uri()})["targetId"]
+                           {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget",
                             {"targetId": target, "flatten": True})["sessionId"]
-        loaded = ("new Promise(r => document.readyState == 'complete' ? r() "
-                  ": addEventListener('load', () => r()))")
-        for text in (loaded, expression):
-            result = self.call("Runtime.evaluate",
-                               {"expression": text, "awaitPromise": True,
-                                "returnByValue": True}, session, timeout)
-            if "exceptionDetails" in result:
-                raise AssertionError(result["exceptionDetails"])
+        self.call("Page.enable", session=session)
+        self.call("Page.navigate", {"url": page.as_uri()}, session)
+        self.receive(lambda m: m.get("method") == "Page.loadEventFired" and
+                     m.get("sessionId") == session, "the page's load event",
+                     timeout)
+        result = self.call("Runtime.evaluate",
+                           {"expression": expression, "awaitPromise": True,
+                            "returnByValue": True}, session, timeout)
+        if "exceptionDetails" in result:
+            raise AssertionError(result["exceptionDetails"])
         self.call("Target.closeTarget", {"targetId": target})
         return result["result"].get("value")
 
