@@ -159,6 +159,22 @@ class InstallTreeTest(unittest.TestCase):
                 # blue.
                 r, g, b = rows[size - 3][2]
                 self.assertTrue(r > g > b, (r, g, b))
+                # Sharp edges: a pixel is partly transparent only where the
+                # board's corners are rounded, two pixels at most from a
+                # corner of the board (the clip stands above it).
+                alpha = [[data[(y * size + x) * 4 + 3] for x in range(size)]
+                         for y in range(size)]
+                drawn_at = [(x, y) for y in range(size) for x in range(size)
+                            if alpha[y][x]]
+                left = min(x for x, _ in drawn_at)
+                right = max(x for x, _ in drawn_at)
+                top = min(y for x, y in drawn_at if x in (left, right))
+                bottom = max(y for _, y in drawn_at)
+                soft = [(x, y) for x, y in drawn_at if alpha[y][x] < 255]
+                for x, y in soft:
+                    self.assertTrue(
+                        min(x - left, right - x) < 2 and
+                        min(y - top, bottom - y) < 2, (x, y, soft))
 
     def test_never_the_default_opener_for_the_user(self):
         # The user's desktop database made as a desktop makes it (in a copy
