@@ -14,6 +14,7 @@ import time
 from pathlib import Path
 
 from browser import chromium
+from pictures import copy_fixtures
 
 VIDEOS = Path(__file__).resolve().parent.parent / "imaging" / "videos"
 
@@ -42,12 +43,7 @@ def of_video_kind():
 
 def copy_videos(folder, names):
     """Copies of the fixtures `names` in `folder`; their paths."""
-    folder.mkdir(parents=True, exist_ok=True)
-    paths = []
-    for name in names:
-        shutil.copy(VIDEOS / name, folder / name)
-        paths.append(folder / name)
-    return paths
+    return copy_fixtures(folder, names, VIDEOS)
 
 
 def video_sizes(snippets, encoding="utf-8"):
