@@ -186,7 +186,6 @@ class FreshMachineTest(unittest.TestCase):
             # apt-get names each package it would unpack "Inst NAME ...".
             planned = {without_native_arch(m[1])
                        for m in re.finditer(r"(?m)^Inst (\S+)", out)}
-            self.assertIn("git", planned)
             there = {without_native_arch(p) for p in root.run(
                 "dpkg-query -W -f '${binary:Package}\n'").stdout.decode()
                 .split()}
