@@ -14,6 +14,7 @@
 #include "driver/about.h"
 #include "driver/clipboard_output.h"
 #include "driver/failure.h"
+#include "driver/notices.h"
 #include "driver/run_text.h"
 #include "driver/trace.h"
 #include "imaging/measure.h"
@@ -21,6 +22,7 @@
 #include "snippet/file_facts.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::driver {
 namespace {
@@ -46,13 +48,13 @@ struct Examined {
 // platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
-  Examiner(const RunText& run, const platform::Console& console,
-           const settings::Settings& settings,
+  Examiner(const platform::Files& files, const platform::Locale& locale,
+           const platform::Console& console, const settings::Settings& settings,
            const snippet::PathRules& path_rules,
            const snippet::Template& href_template,
            const snippet::Template& img_template)
-      : files_(run.files),
-        locale_(run.locale),
+      : files_(files),
+        locale_(locale),
         console_(console),
         settings_(settings),
         path_rules_(path_rules),
@@ -142,16 +144,21 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
-std::vector<std::string> MakeSnippets(platform::Platform& platform,
-                                      const RunText& run, Trace& trace) {
-  const settings::Settings& settings = run.settings;
-  const platform::Locale& locale = run.locale;
+// The snippets of `arguments`, whose text is in the settings' encoding;
+// `nothing` learns why the arguments without a snippet have none.
+std::vector<std::string> MakeSnippets(
+    platform::Platform& platform, const std::vector<std::string>& arguments,
+    const text::Encoded<settings::Settings>& encoded, Trace& trace,
+    NothingMade& nothing) {
+  const settings::Settings& settings = encoded.value;
+  const platform::Locale& locale = platform.locale.ForText(encoded.encoding);
+  const platform::Files& files = platform.files.ForPaths(encoded.encoding);
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
   snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); },
       locale.DecimalSeparator()};
-  if (run.encoding == text::Encoding::kUtf8)
+  if (encoded.encoding == text::Encoding::kUtf8)
     template_rules.url_keeps = [&locale](std::string_view character) {
       return locale.HoldsCharacter(character);
     };
@@ -159,11 +166,10 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const snippet::Template href_template(settings.href_template, template_rules);
   const snippet::Template img_template(settings.img_template, template_rules);
 
-  const std::vector<std::string>& arguments = run.arguments;
   std::vector<Examined> examined(arguments.size());
   Stop stop = ExamineAll(platform,
-                         Examiner(run, platform.console, settings, path_rules,
-                                  href_template, img_template),
+                         Examiner(files, locale, platform.console, settings,
+                                  path_rules, href_template, img_template),
                          arguments, examined);
 
   // The snippets in the arguments' order, up to what went wrong.
@@ -172,10 +178,12 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
     const std::string& path = arguments[i];
     Examined& file = examined[i];
     if (!file.existence) {
+      ++nothing.missing;
       trace.Missing(path, file.existence.status());
       continue;
     }
     if (!file.existence->is_regular_file) {
+      ++(file.existence->is_folder ? nothing.folders : nothing.not_files);
       trace.NoPlainFile(path, file.existence->is_folder);
       continue;
     }
@@ -188,10 +196,11 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
         if (trace.on())
           trace.TakenAsPicture(path, file.size,
                                file.size.width == 0 && file.size.height == 0
-                                   ? run.files.OpenForReading(path).status()
+                                   ? files.OpenForReading(path).status()
                                    : base::Status());
         break;
       case snippet::FileKind::kNone:
+        nothing.AddNoKind(locale.ToUtf8(file.extension));
         trace.NoKind(path, file.extension);
         continue;
     }
@@ -204,15 +213,22 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
 
 // Whether the user asked to try again, where `offer_retry` lets the console
 // ask.
+// Where nobody reads the report and `notice` has a title, the person at the
+// desktop is shown the notice in its place.
 bool Report(platform::Console& console, const platform::Process* process,
             std::string_view class_name, const void* address,
-            std::string_view message, bool offer_retry = false) {
+            std::string_view message, bool offer_retry = false,
+            const platform::Notice& notice = {}) {
   std::string_view line_break = console.LineBreak();
   std::string module = process ? process->ModuleName() : "tagclip";
   std::uintptr_t offset = process ? process->ModuleOffset(address) : 0;
   console.WriteOut(
       FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
+  if (console.Unattended() && !notice.title.empty())
+    return console.ShowNotice(
+        notice, offer_retry ? platform::NoticeKind::kFailureOfferingRetry
+                            : platform::NoticeKind::kFailure);
   if (offer_retry) return console.FlushOfferingRetry();
   console.Flush();
   return false;
@@ -228,14 +244,31 @@ bool HandOff(platform::Platform& platform,
   for (;;) {
     try {
       CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale,
-                              &trace, encoding);
+                              &trace, encoding, &platform.console);
       return true;
     } catch (const Failure& failure) {
       if (!Report(platform.console, &platform.process, failure.class_name(),
-                  failure.address(), failure.message(), true))
+                  failure.address(), failure.message(), true, failure.notice()))
         return false;
     }
   }
+}
+
+// Tells the person at the desktop why the files made nothing, with the
+// extensions the settings know and where they are.
+void ShowNothingMade(platform::Platform& platform,
+                     const text::Encoded<settings::Settings>& settings,
+                     const settings::SettingsFileReport& report,
+                     const NothingMade& nothing) {
+  const platform::Locale& locale = platform.locale;
+  const platform::Locale& settings_text = locale.ForText(settings.encoding);
+  const std::vector<std::string> known = {
+      settings_text.ToUtf8(settings.value.href_extensions),
+      settings_text.ToUtf8(settings.value.img_extensions)};
+  const std::string path =
+      locale.ForText(report.path.encoding).ToUtf8(report.path.value);
+  platform.console.ShowNotice(NothingMadeNotice(locale, nothing, known, path),
+                              platform::NoticeKind::kNote);
 }
 
 }  // namespace
@@ -257,15 +290,23 @@ std::string FormatFailureReport(std::string_view class_name,
 }
 
 int ReportFailure(platform::Console* console, const platform::Process* process,
-                  std::exception_ptr failure) {
+                  std::exception_ptr failure, const platform::Locale* locale) {
   if (console == nullptr) return 1;  // nowhere to tell it
   try {
     try {
       std::rethrow_exception(failure);
     } catch (const Failure& f) {
-      Report(*console, process, f.class_name(), f.address(), f.message());
+      Report(*console, process, f.class_name(), f.address(), f.message(), false,
+             f.notice());
     } catch (const std::bad_alloc&) {
-      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory");
+      // A notice that cannot be made for want of memory leaves the report.
+      platform::Notice notice;
+      try {
+        if (console->Unattended()) notice = MemoryNotice(locale);
+      } catch (const std::bad_alloc&) {
+      }
+      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory", false,
+             notice);
     } catch (const std::exception& e) {
       Report(*console, process, "Exception", nullptr, e.what());
     } catch (...) {
@@ -282,28 +323,46 @@ int Run(platform::Platform& platform) {
     if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
     const bool about = ShowsAbout(platform);
-    settings::SettingsFileReport report;
-    const settings::Settings settings = settings::LoadSettings(
-        platform, trace.on() || about ? &report : nullptr);
-    trace.UsePaths(report.path_encoding, platform.locale);
+    // The settings are read, then the file is completed with them and its
+    // help, before any argument is looked at.
+    settings::SettingsFile file = settings::OpenSettingsFile(platform);
+    const text::Encoded<std::vector<std::string>> given =
+        platform.command_line.Arguments();
+    const text::Encoded<settings::Settings> settings =
+        settings::ReadSettings(file, platform.locale, given.encoding);
+    settings::SettingsFileReport report{file.path};
+    // Where nobody reads the output, a run that makes nothing says why,
+    // and where the settings are.
+    const bool unattended = platform.console.Unattended();
+    if (trace.on() || about)
+      report.found = platform.files.ForPaths(report.path.encoding)
+                         .Stat(report.path.value)
+                         .ok();
+    report.written = settings::CompleteSettingsFile(file, platform.locale);
+    trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
     if (about)
-      ShowAbout(platform, report.path_encoding == text::Encoding::kUtf8
-                              ? platform.locale.FromUtf8(report.path)
-                              : report.path);
-    const RunText run = TakeRunText(platform, settings);
-    trace.UsePaths(run.encoding, platform.locale);
-    if (!run.arguments.empty()) platform.clipboard.Prepare();
+      ShowAbout(platform, report.path.encoding == text::Encoding::kUtf8
+                              ? platform.locale.FromUtf8(report.path.value)
+                              : report.path.value);
+    const std::vector<std::string> arguments =
+        ArgumentsIn(given, settings.encoding, platform.locale).value;
+    trace.UsePaths(settings.encoding, platform.locale);
+    if (!arguments.empty()) platform.clipboard.Prepare();
+    NothingMade nothing;
+    nothing.given = arguments.size();
     const std::vector<std::string> snippets =
-        MakeSnippets(platform, run, trace);
-    if (snippets.empty())
+        MakeSnippets(platform, arguments, settings, trace, nothing);
+    if (snippets.empty()) {
       trace.NoSnippet();
-    else if (!HandOff(platform, snippets, trace, run.encoding))
+      if (unattended && !arguments.empty())
+        ShowNothingMade(platform, settings, report, nothing);
+    } else if (!HandOff(platform, snippets, trace, settings.encoding))
       return 1;
     return 0;
   } catch (...) {
     return ReportFailure(&platform.console, &platform.process,
-                         std::current_exception());
+                         std::current_exception(), &platform.locale);
   }
 }
 
