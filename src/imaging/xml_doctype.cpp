@@ -17,8 +17,9 @@ bool IsSizeAttribute(std::string_view name) {
 }
 
 bool DocumentType::Read() {
+  // Chromium takes the name right after the keyword too.
   c_.Advance(9);
-  if (!c_.RequireSpace()) return false;
+  c_.SkipSpace();
   std::string_view name;
   if (!c_.Name(name)) return false;
   // Chromium takes no internal subset right after the name.
