@@ -2,10 +2,14 @@
 // back to it with its help sections (portable).
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
+#include <vector>
 
 #include "platform/profile.h"
+#include "snippet/placeholders.h"
 
 namespace tagclip::settings {
 namespace {
@@ -16,7 +20,9 @@ struct HelpEntry {
   const char* value;
 };
 
-// CP932 texts, written on every run and never read back.
+// CP932 texts, written on every run and never read back: the [help] line
+// the file has always had, then the placeholders' lines (their table), then
+// the [help] lines that came later.
 constexpr HelpEntry kHelp[] = {
     // "Function": copies the information of the dropped files to the
     // clipboard, following the template. The key's last byte is 0x5C.
@@ -25,40 +31,52 @@ constexpr HelpEntry kHelp[] = {
      "\x83\x8B\x82\xCC\x8F\xEE\x95\xF1\x82\xF0\x8F\x91\x8E\xAE\x82\xC9\x82\xB5"
      "\x82\xBD\x82\xAA\x82\xC1\x82\xC4\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B"
      "\x81\x5B\x83\x68\x82\xC9\x83\x52\x83\x73\x81\x5B"},
-    // File name.
-    {"tag_help", "#NAME#", "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC"},
-    // Size of the file (byte).
-    {"tag_help", "#SIZE#",
-     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x83\x54\x83\x43\x83\x59(byte)"},
-    // Width of the picture.
-    {"tag_help", "#WIDTH#", "\x89\xE6\x91\x9C\x82\xCC\x95\x9D"},
-    // Height of the picture.
-    {"tag_help", "#HEIGHT#", "\x89\xE6\x91\x9C\x82\xCC\x8D\x82\x82\xB3"},
-    // Name of the folder one level up.
-    {"tag_help", "#DIR1#",
-     "\x82\xD0\x82\xC6\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
-     "\x96\xBC"},
-    // Name of the folder two levels up.
-    {"tag_help", "#DIR2#",
-     "\x82\xD3\x82\xBD\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
-     "\x96\xBC"},
-    // Line break.
-    {"tag_help", "#CRLF#", "\x89\xFC\x8D\x73"},
+};
+constexpr HelpEntry kLaterHelp[] = {
+    // "Adding a kind": a section with Extention= and Template= adds a kind;
+    // for instance, the two lines Extention=.pdf; and
+    // Template=<a href="#PATH_URL#">#NAME_HTML#</a> under [pdf].
+    {"help", "\x8E\xED\x97\xDE\x82\xCC\x92\xC7\x89\xC1",
+     "Extention= \x82\xC6 Template= \x82\xF0\x8E\x9D\x82\xC2\x83Z\x83N\x83V\x83"
+     "\x87\x83\x93\x82\xF0\x8F\x91\x82\xAD\x82\xC6\x8E\xED\x97\xDE\x82\xAA\x91"
+     "\x9D\x82\xA6\x82\xDC\x82\xB7\x81"
+     "B\x97\xE1: [pdf] \x82\xCC\x89\xBA\x82\xC9 Extention=.pdf; \x82\xC6 "
+     "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a> \x82\xCC 2 \x8Ds"},
+    // "Site": the site's root folders written in [site] Root= make
+    // #PATH_URL# the path from there; several separated by ";", relative
+    // ones from the settings file's folder.
+    {"help",
+     "\x83T\x83"
+     "C\x83g",
+     "[site] \x82\xCC Root= \x82\xC9\x83T\x83"
+     "C\x83g\x82\xCC\x83\x8B\x81[\x83g\x82\xCC\x83t\x83H\x83\x8B\x83_"
+     "\x82\xF0\x8F"
+     "\x91\x82\xAD\x82\xC6\x81"
+     "A#PATH_URL# "
+     "\x82\xAA\x82\xBB\x82\xB1\x82\xA9\x82\xE7\x82\xCC\x83p\x83X\x82"
+     "\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7\x81"
+     "B; \x82\xC5\x8B\xE6\x90\xD8\x82\xC1\x82\xC4\x95\xA1\x90\x94\x81"
+     "A\x90\xDD\x92\xE8\x83t\x83@\x83"
+     "C\x83\x8B\x82\xCC\x83t\x83H\x83\x8B\x83_\x82\xA9\x82\xE7\x82\xCC\x91\x8A"
+     "\x91\xCE\x83p\x83X\x82\xE0\x8F\x91\x82\xAF\x82\xDC\x82\xB7"},
 };
 
-// The same in English, in the same order, for a code page that cannot show
-// Japanese (ASCII, so the same bytes in every code page).
+// The same in English, for a code page that cannot show Japanese (ASCII, so
+// the same bytes in every code page).
 constexpr HelpEntry kEnglishHelp[] = {
     {"help", "Function",
      "copies the information of the dropped files to the clipboard, "
      "following the template"},
-    {"tag_help", "#NAME#", "file name"},
-    {"tag_help", "#SIZE#", "size of the file (byte)"},
-    {"tag_help", "#WIDTH#", "width of the picture"},
-    {"tag_help", "#HEIGHT#", "height of the picture"},
-    {"tag_help", "#DIR1#", "name of the folder one level up"},
-    {"tag_help", "#DIR2#", "name of the folder two levels up"},
-    {"tag_help", "#CRLF#", "line break"},
+};
+constexpr HelpEntry kEnglishLaterHelp[] = {
+    {"help", "Kinds",
+     "a section with Extention= and Template= adds a kind, for instance "
+     "[pdf] with the two lines Extention=.pdf; and "
+     "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a>"},
+    {"help", "Site",
+     "the site's root folders in [site] Root= make #PATH_URL# the path from "
+     "there; several separated by ;, relative ones from the settings file's "
+     "folder"},
 };
 
 // The settings as they stand, then the help texts, in Japanese where the
@@ -73,30 +91,67 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
     const char* key;
     const std::string& value;
   } entries[] = {
-      {"href", "Extention", s.href_extensions},
-      {"href", "Template", s.href_template},
-      {"img", "Extention", s.img_extensions},
-      {"img", "Template", s.img_template},
+      {kHrefSection, "Extention", s.href_extensions},
+      {kHrefSection, "Template", s.href_template},
+      {kImgSection, "Extention", s.img_extensions},
+      {kImgSection, "Template", s.img_template},
+      {kVideoSection, "Extention", s.video_extensions},
+      {kVideoSection, "Template", s.video_template},
   };
   for (const auto& entry : entries) {
     if (base::Status w = file.Write(entry.section, entry.key, entry.value); !w)
       return w;
   }
-  if (!japanese) {
-    for (const HelpEntry& entry : kEnglishHelp) {
-      if (base::Status w = file.Write(entry.section, entry.key, entry.value);
-          !w)
-        return w;
-    }
-    return {};
-  }
-  for (const HelpEntry& entry : kHelp) {
-    if (base::Status w = file.Write(entry.section, locale.FromCp932(entry.key),
-                                    locale.FromCp932(entry.value));
+  for (const Kind& kind : s.own_kinds) {
+    if (base::Status w = file.Write(kind.section, "Extention", kind.extensions);
+        !w)
+      return w;
+    if (base::Status w =
+            file.Write(kind.section, "Template", kind.template_text);
         !w)
       return w;
   }
-  return {};
+  // Japanese texts are CP932 and go out in the file's encoding.
+  auto text = [&](const char* cp932) {
+    return japanese ? locale.FromCp932(cp932) : std::string(cp932);
+  };
+  auto write_all = [&](std::span<const HelpEntry> help) {
+    for (const HelpEntry& entry : help) {
+      if (base::Status w =
+              file.Write(entry.section, text(entry.key), text(entry.value));
+          !w)
+        return w;
+    }
+    return base::Status();
+  };
+  if (base::Status w = write_all(japanese ? std::span<const HelpEntry>(kHelp)
+                                          : kEnglishHelp);
+      !w)
+    return w;
+  std::vector<const snippet::Placeholder*> lines;
+  for (const snippet::Placeholder& p : snippet::Placeholders())
+    lines.push_back(&p);
+  std::sort(lines.begin(), lines.end(), [](const auto* a, const auto* b) {
+    return a->help_line < b->help_line;
+  });
+  for (const snippet::Placeholder* p : lines) {
+    if (base::Status w = file.Write(
+            "tag_help", std::string(p->name),
+            japanese ? text(p->help.japanese) : std::string(p->help.english));
+        !w)
+      return w;
+  }
+  return write_all(japanese ? std::span<const HelpEntry>(kLaterHelp)
+                            : kEnglishLaterHelp);
+}
+
+// Whether `section` is one of the kinds that come with the program (names
+// match without regard to ASCII case, as in the file).
+bool IsBuiltInKind(std::string_view section) {
+  for (std::string_view own : {kHrefSection, kImgSection, kVideoSection}) {
+    if (text::LowerCaseAscii(section, text::CodePage()) == own) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -128,6 +183,8 @@ Settings LoadSettings(platform::Platform& platform,
     const std::string path = profiles.Locate(
         SettingsFilePath(executable, platform.files.PathSeparators(),
                          platform.locale.ForText(path_encoding).CodePage()));
+    s.file_path = path;
+    s.file_path_encoding = path_encoding;
     if (report) {
       report->path = path;
       report->path_encoding = path_encoding;
@@ -146,6 +203,22 @@ Settings LoadSettings(platform::Platform& platform,
     s.img_extensions = text::LowerCaseAscii(
         file->Read("img", "Extention", s.img_extensions), cp);
     s.img_template = file->Read("img", "Template", s.img_template);
+    s.video_extensions = text::LowerCaseAscii(
+        file->Read(kVideoSection, "Extention", s.video_extensions), cp);
+    s.video_template = file->Read(kVideoSection, "Template", s.video_template);
+    s.site_roots = file->Read(kSiteSection, "Root", "");
+    // A line end is never part of a stored value: it tells a missing key.
+    const std::string missing = "\n";
+    for (const std::string& section : file->Sections()) {
+      if (IsBuiltInKind(section)) continue;
+      std::string extensions = file->Read(section, "Extention", missing);
+      if (extensions == missing) continue;
+      // A kind without a template of its own gives a download link, as the
+      // program's own link template makes it.
+      s.own_kinds.push_back(
+          {section, text::LowerCaseAscii(extensions, cp),
+           file->Read(section, "Template", Settings().href_template)});
+    }
     // A settings file that cannot be written is used as it is: neither a
     // refused write nor a failed flush stops the run.
     base::Status written =

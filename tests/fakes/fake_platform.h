@@ -183,6 +183,9 @@ class FakeProfiles final : public platform::Profiles {
                      const std::string& fallback) override {
       return Text().Get(section, key).value_or(fallback);
     }
+    std::vector<std::string> Sections() override {
+      return Text().SectionNames();
+    }
     base::Status Write(const std::string& section, const std::string& key,
                        const std::string& value) override {
       if (++owner_.writes == owner_.refused_write)

@@ -27,6 +27,10 @@ constexpr char kHrefTemplate[] =
 constexpr char kImgExtensions[] = ".png;.jpg;.gif;";
 constexpr char kImgTemplate[] =
     "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
+constexpr char kVideoExtensions[] = ".mp4;.webm;.mov;.m4v;.mkv;";
+constexpr char kVideoTemplate[] =
+    "<p>#CRLF#<br><video src=\"#DIR1#/#NAME#\" width=#WIDTH# "
+    "height=#HEIGHT# controls></video>";
 
 // The help sections as the user reads them, one entry a line.
 constexpr std::string_view kHelp[] = {
@@ -40,6 +44,32 @@ constexpr std::string_view kHelp[] = {
     "#DIR1#=ひとつ上のフォルダ名",
     "#DIR2#=ふたつ上のフォルダ名",
     "#CRLF#=改行",
+    "#NAME_URL#=URL 用に符号化したファイル名",
+    "#DIR1_URL#=URL 用に符号化したひとつ上のフォルダ名 (ないときは .)",
+    "#DIR2_URL#=URL 用に符号化したふたつ上のフォルダ名 (ないときは .)",
+    "#NAME_HTML#=HTML 用に & < > \" ' を文字参照にしたファイル名",
+    "#DIR1_HTML#=HTML 用のひとつ上のフォルダ名",
+    "#DIR2_HTML#=HTML 用のふたつ上のフォルダ名",
+    "#NAME_NO_EXT#=拡張子を除いたファイル名",
+    "#NAME_NO_EXT_HTML#=HTML 用の拡張子を除いたファイル名",
+    "#SIZE_READABLE#=読みやすいファイルのサイズ (1.2 MB など)",
+    "#WIDTH_CSS#=CSS ピクセルでの幅 (名前が @2x、@3x で終わる画像は 2 分の 1、"
+    "3 分の 1)",
+    "#HEIGHT_CSS#=CSS ピクセルでの高さ (@2x、@3x は幅と同じ)",
+    "#DURATION#=動画の長さ (m:ss、1 時間からは h:mm:ss、秒未満は切り捨て。"
+    "ないときは空)",
+    "#PATH_URL#=[site] の Root からの URL パス (/ で始まる)。どの Root の下にも"
+    "ないファイルは file: の URL",
+};
+// The [help] lines that follow the first one.
+constexpr std::string_view kLaterHelp[] = {
+    "種類の追加=Extention= と Template= "
+    "を持つセクションを書くと種類が増えます。"
+    "例: [pdf] の下に Extention=.pdf; と "
+    "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a> の 2 行",
+    "サイト=[site] の Root= にサイトのルートのフォルダを書くと、#PATH_URL# が"
+    "そこからのパスになります。; で区切って複数、設定ファイルのフォルダからの"
+    "相対パスも書けます",
 };
 
 // UTF-8 text in CP932, encoded by the C library, not by the program.
@@ -68,8 +98,20 @@ std::string Lines(std::initializer_list<std::string_view> lines,
 // The help sections in CP932, as every run writes them.
 std::string Help(std::string_view end = "\n") {
   std::string text;
-  for (std::string_view line : kHelp) text.append(Cp932(line)).append(end);
+  for (std::size_t i = 0; i < std::size(kHelp); ++i) {
+    text.append(Cp932(kHelp[i])).append(end);
+    if (i == 1)
+      for (std::string_view line : kLaterHelp)
+        text.append(Cp932(line)).append(end);
+  }
   return text;
+}
+
+// The [video] section as every run writes it into a file without one.
+std::string Video(std::string_view end = "\n") {
+  return Lines({"[video]", std::string("Extention=") + kVideoExtensions,
+                std::string("Template=") + kVideoTemplate},
+               end);
 }
 
 // What a first run writes.
@@ -78,7 +120,7 @@ std::string FirstRun() {
                 std::string("Template=") + kHrefTemplate, "[img]",
                 std::string("Extention=") + kImgExtensions,
                 std::string("Template=") + kImgTemplate}) +
-         Help();
+         Video() + Help();
 }
 
 class LoadSettingsTest : public testing::Test {
@@ -127,7 +169,7 @@ TEST_F(LoadSettingsTest, ListsAreLowerCasedTemplatesKept) {
             Lines({"[href]", "Extention=.zip;.lzh;.rar;\xE3\x83\x61;",
                    "Template=<A HREF>", "[img]", "Extention=.png;\x83\x41;",
                    std::string("Template=") + kImgTemplate}) +
-                Help());
+                Video() + Help());
 }
 
 TEST_F(LoadSettingsTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
@@ -140,7 +182,7 @@ TEST_F(LoadSettingsTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
       Lines({"[href]", "Template=", std::string("Extention=") + kHrefExtensions,
              "[img]", "Extention=.png;",
              std::string("Template=") + kImgTemplate}) +
-          Help());
+          Video() + Help());
 }
 
 TEST_F(LoadSettingsTest, HelpIsRestoredUnknownEntriesStay) {
@@ -153,11 +195,14 @@ TEST_F(LoadSettingsTest, HelpIsRestoredUnknownEntriesStay) {
       Lines({"[mine]", "keep=1", "[tag_help]", Cp932(kHelp[3]), "extra=2"});
   for (std::size_t i = 4; i < std::size(kHelp); ++i)
     expected.append(Cp932(kHelp[i])).append("\n");
-  expected += Lines({"[help]", Cp932(kHelp[1]), "[href]",
-                     std::string("Extention=") + kHrefExtensions,
+  expected += Lines({"[help]", Cp932(kHelp[1])});
+  for (std::string_view line : kLaterHelp)
+    expected.append(Cp932(line)).append("\n");
+  expected += Lines({"[href]", std::string("Extention=") + kHrefExtensions,
                      std::string("Template=") + kHrefTemplate, "[img]",
                      std::string("Extention=") + kImgExtensions,
-                     std::string("Template=") + kImgTemplate});
+                     std::string("Template=") + kImgTemplate}) +
+              Video();
   EXPECT_EQ(File(), expected);
 }
 
@@ -169,7 +214,7 @@ TEST_F(LoadSettingsTest, LongValueIsUsedAndWrittenWhole) {
                            std::string("Extention=") + kImgExtensions, "[href]",
                            std::string("Extention=") + kHrefExtensions,
                            std::string("Template=") + kHrefTemplate}) +
-                        Help());
+                        Video() + Help());
 }
 
 // Line ends as the Windows profile functions read them: a lone CR ends a
@@ -196,7 +241,7 @@ TEST_F(LoadSettingsTest, EveryLineEndReadsTheSameOnEveryRun) {
                            "[img]", std::string("Extention=") + kImgExtensions,
                            std::string("Template=") + kImgTemplate},
                           "\r") +
-                        Help("\r"));
+                        Video("\r") + Help("\r"));
 }
 
 TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
@@ -208,7 +253,7 @@ TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
       {5, Lines({"[href]", "Extention=.zip;",
                  std::string("Template=") + kHrefTemplate, "[img]",
                  "Template=<I>", std::string("Extention=") + kImgExtensions,
-                 "[help]", Cp932(kHelp[1])})},
+                 "[video]", std::string("Extention=") + kVideoExtensions})},
   };
   for (const auto& [allowed, after] : cases) {
     File() = before;
