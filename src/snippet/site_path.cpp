@@ -140,8 +140,9 @@ std::string FileUrl(std::string_view full_path, const SiteRules& rules) {
     out.append(path, 0, 2);
     rest.remove_prefix(2);
   }
+  const std::size_t names = out.size();
   AppendNames(rest, rules, out);
-  if (rest.empty() || out.back() == ':') out += '/';
+  if (out.size() == names) out += '/';  // a root's own URL
   return out;
 }
 

@@ -268,6 +268,68 @@ TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
   }
 }
 
+TEST_F(LoadSettingsTest, EverySectionThatListsExtensionsIsAKindOfItsOwn) {
+  File() =
+      Lines({"[pdf]", "Extention=.PDF;",
+             "Template=<a href=\"#PATH_URL#\">#NAME#</a>", "[notes]", "keep=1",
+             "[Fonts]", "Extention=.woff2;.TTF;", "[HREF]", "Extention=.zip;",
+             "[Video]", "Template=<v>", "[site]", "Root=..\\site; D:\\WWW"});
+  Settings s = Run();
+  ASSERT_EQ(s.own_kinds.size(), 2u);
+  EXPECT_EQ(s.own_kinds[0].section, "pdf");
+  EXPECT_EQ(s.own_kinds[0].extensions, ".pdf;");
+  EXPECT_EQ(s.own_kinds[0].template_text, "<a href=\"#PATH_URL#\">#NAME#</a>");
+  EXPECT_EQ(s.own_kinds[1].section, "Fonts");
+  EXPECT_EQ(s.own_kinds[1].extensions, ".woff2;.ttf;");
+  EXPECT_EQ(s.own_kinds[1].template_text, kHrefTemplate);
+  EXPECT_EQ(s.href_extensions, ".zip;");
+  EXPECT_EQ(s.video_extensions, kVideoExtensions);
+  EXPECT_EQ(s.video_template, "<v>");
+  EXPECT_EQ(s.site_roots, "..\\site; D:\\WWW");
+  EXPECT_EQ(s.file_path, kIni);
+  // Lists come back lower-cased and a missing template with the link's;
+  // the program's sections are found in any case, [site] is only read.
+  EXPECT_EQ(File(),
+            Lines({"[pdf]", "Extention=.pdf;",
+                   "Template=<a href=\"#PATH_URL#\">#NAME#</a>", "[notes]",
+                   "keep=1", "[Fonts]", "Extention=.woff2;.ttf;",
+                   std::string("Template=") + kHrefTemplate, "[HREF]",
+                   "Extention=.zip;", std::string("Template=") + kHrefTemplate,
+                   "[Video]", "Template=<v>",
+                   std::string("Extention=") + kVideoExtensions, "[site]",
+                   "Root=..\\site; D:\\WWW", "[img]",
+                   std::string("Extention=") + kImgExtensions,
+                   std::string("Template=") + kImgTemplate}) +
+                Help());
+  EXPECT_EQ(Run().own_kinds.size(), 2u) << "the second run reads the same";
+}
+
+TEST_F(LoadSettingsTest, EnglishHelpForEveryPlaceholderAfterTheFirstLines) {
+  fake.locale.shows_japanese = false;
+  Run();
+  const std::string& file = File();
+  const std::string_view in_order[] = {
+      "[help]\nFunction=copies the information of the dropped files to the "
+      "clipboard, following the template\nKinds=a section with Extention= and "
+      "Template= adds a kind, for instance [pdf] with the two lines "
+      "Extention=.pdf; and Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a>\n"
+      "Site=",
+      "[tag_help]\n#NAME#=file name\n#SIZE#=size of the file (byte)\n"
+      "#WIDTH#=width of the picture\n#HEIGHT#=height of the picture\n"
+      "#DIR1#=name of the folder one level up\n"
+      "#DIR2#=name of the folder two levels up\n#CRLF#=line break\n"
+      "#NAME_URL#=",
+      "\n#DURATION#=length of the video (m:ss, h:mm:ss from one hour, parts "
+      "of a second dropped; empty when there is none)\n#PATH_URL#=",
+  };
+  std::size_t at = 0;
+  for (std::string_view part : in_order) {
+    at = file.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part;
+  }
+  EXPECT_EQ(file.find("\x83"), std::string::npos) << "no Japanese";
+}
+
 struct PathCase {
   const char* executable;
   const char* separators;
