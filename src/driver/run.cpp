@@ -23,6 +23,7 @@
 #include "snippet/site_path.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::driver {
 namespace {
@@ -74,11 +75,12 @@ struct Site {
 // platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
-  Examiner(const RunText& run, const platform::Console& console,
+  Examiner(const platform::Files& files, const platform::Locale& locale,
+           const platform::Console& console,
            const snippet::PathRules& path_rules,
            const std::vector<KindInUse>& kinds, const Site& site)
-      : files_(run.files),
-        locale_(run.locale),
+      : files_(files),
+        locale_(locale),
         console_(console),
         path_rules_(path_rules),
         kinds_(kinds),
@@ -193,35 +195,41 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
 }
 
 // The roots of [site], each a full path; a relative one starts from the
-// settings file's folder.
-std::vector<std::string> SiteRoots(const RunText& run,
+// folder of the settings file at `settings_path`.
+std::vector<std::string> SiteRoots(const platform::Files& files,
+                                   const settings::Settings& settings,
+                                   const std::string& settings_path,
                                    const snippet::SiteRules& rules) {
   std::vector<std::string> roots;
-  const settings::Settings& settings = run.settings;
   for (std::string root :
        snippet::SplitRoots(settings.site_roots, rules.path.code_page)) {
     if (!snippet::IsAbsolute(root, rules)) {
-      std::string folder = snippet::PathFolder(settings.file_path, rules.path);
+      std::string folder = snippet::PathFolder(settings_path, rules.path);
       if (!folder.empty() &&
           rules.path.separators.find(folder.back()) == std::string_view::npos)
         folder += rules.path.folder_separator();
       root = folder + root;
     }
-    roots.push_back(run.files.FullPath(root).value_or(root));
+    roots.push_back(files.FullPath(root).value_or(root));
   }
   return roots;
 }
 
-std::vector<std::string> MakeSnippets(platform::Platform& platform,
-                                      const RunText& run, Trace& trace) {
-  const settings::Settings& settings = run.settings;
-  const platform::Locale& locale = run.locale;
+// The snippets of `arguments`, whose text is in the settings' encoding;
+// `settings_path` is where the settings file is kept, in that encoding.
+std::vector<std::string> MakeSnippets(
+    platform::Platform& platform, const std::vector<std::string>& arguments,
+    const text::Encoded<settings::Settings>& encoded,
+    const std::string& settings_path, Trace& trace) {
+  const settings::Settings& settings = encoded.value;
+  const platform::Locale& locale = platform.locale.ForText(encoded.encoding);
+  const platform::Files& files = platform.files.ForPaths(encoded.encoding);
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
   snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); },
       locale.DecimalSeparator()};
-  if (run.encoding == text::Encoding::kUtf8)
+  if (encoded.encoding == text::Encoding::kUtf8)
     template_rules.url_keeps = [&locale](std::string_view character) {
       return locale.HoldsCharacter(character);
     };
@@ -248,12 +256,12 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   Site site{{path_rules, platform.files.WindowsNames(),
              template_rules.upper_case, template_rules.url_keeps},
             {}};
-  site.roots = SiteRoots(run, site.rules);
+  site.roots = SiteRoots(files, settings, settings_path, site.rules);
 
-  const std::vector<std::string>& arguments = run.arguments;
   std::vector<Examined> examined(arguments.size());
   Stop stop = ExamineAll(
-      platform, Examiner(run, platform.console, path_rules, kinds, site),
+      platform,
+      Examiner(files, locale, platform.console, path_rules, kinds, site),
       arguments, examined);
 
   // The snippets in the arguments' order, up to what went wrong.
@@ -379,23 +387,40 @@ int Run(platform::Platform& platform) {
     if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
     const bool about = ShowsAbout(platform);
-    settings::SettingsFileReport report;
-    const settings::Settings settings = settings::LoadSettings(
-        platform, trace.on() || about ? &report : nullptr);
-    trace.UsePaths(report.path_encoding, platform.locale);
+    // The settings are read, then the file is completed with them and its
+    // help, before any argument is looked at.
+    settings::SettingsFile file = settings::OpenSettingsFile(platform);
+    const text::Encoded<std::vector<std::string>> given =
+        platform.command_line.Arguments();
+    const text::Encoded<settings::Settings> settings =
+        settings::ReadSettings(file, platform.locale, given.encoding);
+    settings::SettingsFileReport report{file.path};
+    if (trace.on() || about)
+      report.found = platform.files.ForPaths(report.path.encoding)
+                         .Stat(report.path.value)
+                         .ok();
+    report.written = settings::CompleteSettingsFile(file, platform.locale);
+    trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
     if (about)
-      ShowAbout(platform, report.path_encoding == text::Encoding::kUtf8
-                              ? platform.locale.FromUtf8(report.path)
-                              : report.path);
-    const RunText run = TakeRunText(platform, settings);
-    trace.UsePaths(run.encoding, platform.locale);
-    if (!run.arguments.empty()) platform.clipboard.Prepare();
+      ShowAbout(platform, report.path.encoding == text::Encoding::kUtf8
+                              ? platform.locale.FromUtf8(report.path.value)
+                              : report.path.value);
+    const std::vector<std::string> arguments =
+        ArgumentsIn(given, settings.encoding, platform.locale).value;
+    trace.UsePaths(settings.encoding, platform.locale);
+    if (!arguments.empty()) platform.clipboard.Prepare();
+    // Relative site roots start from the settings file's folder.
+    const std::string settings_path =
+        file.path.encoding == settings.encoding ? file.path.value
+        : settings.encoding == text::Encoding::kUtf8
+            ? platform.locale.ToUtf8(file.path.value)
+            : platform.locale.FromUtf8(file.path.value);
     const std::vector<std::string> snippets =
-        MakeSnippets(platform, run, trace);
+        MakeSnippets(platform, arguments, settings, settings_path, trace);
     if (snippets.empty())
       trace.NoSnippet();
-    else if (!HandOff(platform, snippets, trace, run.encoding))
+    else if (!HandOff(platform, snippets, trace, settings.encoding))
       return 1;
     return 0;
   } catch (...) {

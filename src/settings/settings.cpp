@@ -10,74 +10,10 @@
 
 #include "platform/profile.h"
 #include "snippet/placeholders.h"
+#include "text/messages.h"
 
 namespace tagclip::settings {
 namespace {
-
-struct HelpEntry {
-  const char* section;
-  const char* key;
-  const char* value;
-};
-
-// CP932 texts, written on every run and never read back: the [help] line
-// the file has always had, then the placeholders' lines (their table), then
-// the [help] lines that came later.
-constexpr HelpEntry kHelp[] = {
-    // "Function": copies the information of the dropped files to the
-    // clipboard, following the template. The key's last byte is 0x5C.
-    {"help", "\x8B\x40\x94\x5C",
-     "\x83\x68\x83\x8D\x83\x62\x83\x76\x82\xB5\x82\xBD\x83\x74\x83\x40\x83\x43"
-     "\x83\x8B\x82\xCC\x8F\xEE\x95\xF1\x82\xF0\x8F\x91\x8E\xAE\x82\xC9\x82\xB5"
-     "\x82\xBD\x82\xAA\x82\xC1\x82\xC4\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B"
-     "\x81\x5B\x83\x68\x82\xC9\x83\x52\x83\x73\x81\x5B"},
-};
-constexpr HelpEntry kLaterHelp[] = {
-    // "Adding a kind": a section with Extention= and Template= adds a kind;
-    // for instance, the two lines Extention=.pdf; and
-    // Template=<a href="#PATH_URL#">#NAME_HTML#</a> under [pdf].
-    {"help", "\x8E\xED\x97\xDE\x82\xCC\x92\xC7\x89\xC1",
-     "Extention= \x82\xC6 Template= \x82\xF0\x8E\x9D\x82\xC2\x83Z\x83N\x83V\x83"
-     "\x87\x83\x93\x82\xF0\x8F\x91\x82\xAD\x82\xC6\x8E\xED\x97\xDE\x82\xAA\x91"
-     "\x9D\x82\xA6\x82\xDC\x82\xB7\x81"
-     "B\x97\xE1: [pdf] \x82\xCC\x89\xBA\x82\xC9 Extention=.pdf; \x82\xC6 "
-     "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a> \x82\xCC 2 \x8Ds"},
-    // "Site": the site's root folders written in [site] Root= make
-    // #PATH_URL# the path from there; several separated by ";", relative
-    // ones from the settings file's folder.
-    {"help",
-     "\x83T\x83"
-     "C\x83g",
-     "[site] \x82\xCC Root= \x82\xC9\x83T\x83"
-     "C\x83g\x82\xCC\x83\x8B\x81[\x83g\x82\xCC\x83t\x83H\x83\x8B\x83_"
-     "\x82\xF0\x8F"
-     "\x91\x82\xAD\x82\xC6\x81"
-     "A#PATH_URL# "
-     "\x82\xAA\x82\xBB\x82\xB1\x82\xA9\x82\xE7\x82\xCC\x83p\x83X\x82"
-     "\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7\x81"
-     "B; \x82\xC5\x8B\xE6\x90\xD8\x82\xC1\x82\xC4\x95\xA1\x90\x94\x81"
-     "A\x90\xDD\x92\xE8\x83t\x83@\x83"
-     "C\x83\x8B\x82\xCC\x83t\x83H\x83\x8B\x83_\x82\xA9\x82\xE7\x82\xCC\x91\x8A"
-     "\x91\xCE\x83p\x83X\x82\xE0\x8F\x91\x82\xAF\x82\xDC\x82\xB7"},
-};
-
-// The same in English, for a code page that cannot show Japanese (ASCII, so
-// the same bytes in every code page).
-constexpr HelpEntry kEnglishHelp[] = {
-    {"help", "Function",
-     "copies the information of the dropped files to the clipboard, "
-     "following the template"},
-};
-constexpr HelpEntry kEnglishLaterHelp[] = {
-    {"help", "Kinds",
-     "a section with Extention= and Template= adds a kind, for instance "
-     "[pdf] with the two lines Extention=.pdf; and "
-     "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a>"},
-    {"help", "Site",
-     "the site's root folders in [site] Root= make #PATH_URL# the path from "
-     "there; several separated by ;, relative ones from the settings file's "
-     "folder"},
-};
 
 // The settings as they stand, then the help texts, in Japanese where the
 // locale's code page shows it and in English elsewhere (in a file of either
@@ -111,23 +47,23 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
         !w)
       return w;
   }
-  // Japanese texts are CP932 and go out in the file's encoding.
-  auto text = [&](const char* cp932) {
-    return japanese ? locale.FromCp932(cp932) : std::string(cp932);
+  // The English is ASCII, the same bytes in every code page.
+  auto text = [&](const text::Message& message) {
+    return japanese ? locale.FromCp932(message.cp932)
+                    : std::string(message.english);
   };
-  auto write_all = [&](std::span<const HelpEntry> help) {
-    for (const HelpEntry& entry : help) {
-      if (base::Status w =
-              file.Write(entry.section, text(entry.key), text(entry.value));
+  auto write_all = [&](std::span<const text::HelpEntry> help) {
+    for (const text::HelpEntry& entry : help) {
+      if (base::Status w = file.Write(std::string(entry.section),
+                                      text(entry.key), text(entry.value));
           !w)
         return w;
     }
     return base::Status();
   };
-  if (base::Status w = write_all(japanese ? std::span<const HelpEntry>(kHelp)
-                                          : kEnglishHelp);
-      !w)
-    return w;
+  if (base::Status w = write_all(text::messages::SettingsHelp()); !w) return w;
+  // A line for each placeholder, the seven first in the place they have
+  // always had.
   std::vector<const snippet::Placeholder*> lines;
   for (const snippet::Placeholder& p : snippet::Placeholders())
     lines.push_back(&p);
@@ -135,23 +71,22 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
     return a->help_line < b->help_line;
   });
   for (const snippet::Placeholder* p : lines) {
-    if (base::Status w = file.Write(
-            "tag_help", std::string(p->name),
-            japanese ? text(p->help.japanese) : std::string(p->help.english));
+    if (base::Status w =
+            file.Write("tag_help", std::string(p->name), text(*p->help));
         !w)
       return w;
   }
-  return write_all(japanese ? std::span<const HelpEntry>(kLaterHelp)
-                            : kEnglishLaterHelp);
+  return write_all(text::messages::LaterSettingsHelp());
 }
 
 // Whether `section` is one of the kinds that come with the program (names
 // match without regard to ASCII case, as in the file).
 bool IsBuiltInKind(std::string_view section) {
-  for (std::string_view own : {kHrefSection, kImgSection, kVideoSection}) {
-    if (text::LowerCaseAscii(section, text::CodePage()) == own) return true;
-  }
-  return false;
+  std::string folded(section);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  return folded == kHrefSection || folded == kImgSection ||
+         folded == kVideoSection;
 }
 
 }  // namespace
@@ -168,69 +103,102 @@ std::string SettingsFilePath(std::string_view executable_path,
   return path;
 }
 
-Settings LoadSettings(platform::Platform& platform,
-                      SettingsFileReport* report) {
-  Settings s;
+SettingsFile OpenSettingsFile(platform::Platform& platform) {
+  SettingsFile file;
   try {
     // A program whose own path the system cannot tell keeps its settings
     // where a program of that name beside no folder would.
-    const base::Result<std::string> own = platform.process.ExecutablePath();
-    const std::string executable = own.value_or(kProgramName);
-    const text::Encoding path_encoding =
-        own ? platform.process.ExecutablePathEncoding()
-            : text::Encoding::kCodePage;
-    platform::Profiles& profiles = platform.profiles.ForPaths(path_encoding);
-    const std::string path = profiles.Locate(
-        SettingsFilePath(executable, platform.files.PathSeparators(),
-                         platform.locale.ForText(path_encoding).CodePage()));
-    s.file_path = path;
-    s.file_path_encoding = path_encoding;
-    if (report) {
-      report->path = path;
-      report->path_encoding = path_encoding;
-      report->found = platform.files.ForPaths(path_encoding).Stat(path).ok();
+    const text::Text executable =
+        platform.process.ExecutablePath().value_or(text::Text{kProgramName});
+    file.path = platform.profiles.Locate(
+        {SettingsFilePath(
+             executable.value, platform.files.PathSeparators(),
+             platform.locale.ForText(executable.encoding).CodePage()),
+         executable.encoding});
+    file.profile = platform.profiles.Open(file.path);
+    // The values are in the file's own encoding.
+    file.stored.encoding = file.profile->TextEncoding();
+  } catch (const std::bad_alloc&) {
+    // Exhausted memory does not stop the run: the defaults stay in force.
+    file.profile.reset();
+  }
+  return file;
+}
+
+text::Encoded<Settings> ReadSettings(SettingsFile& file,
+                                     const platform::Locale& locale,
+                                     text::Encoding run_encoding) {
+  Settings& s = file.stored.value;
+  if (file.profile) {
+    try {
+      platform::ProfileFile& profile = *file.profile;
+      const text::CodePage& cp =
+          locale.ForText(file.stored.encoding).CodePage();
+      // Each setting takes its value as soon as it is read, so that a
+      // failure later leaves it in force.
+      s.href_extensions = text::LowerCaseAscii(
+          profile.Read("href", "Extention", s.href_extensions), cp);
+      s.href_template = profile.Read("href", "Template", s.href_template);
+      s.img_extensions = text::LowerCaseAscii(
+          profile.Read("img", "Extention", s.img_extensions), cp);
+      s.img_template = profile.Read("img", "Template", s.img_template);
+      s.video_extensions = text::LowerCaseAscii(
+          profile.Read(kVideoSection, "Extention", s.video_extensions), cp);
+      s.video_template =
+          profile.Read(kVideoSection, "Template", s.video_template);
+      s.site_roots = profile.Read(kSiteSection, "Root", "");
+      // A line end is never part of a stored value: it tells a missing key.
+      const std::string missing = "\n";
+      for (const std::string& section : profile.Sections()) {
+        if (IsBuiltInKind(section)) continue;
+        std::string extensions = profile.Read(section, "Extention", missing);
+        if (extensions == missing) continue;
+        // A kind without a template of its own gives a download link, as
+        // the program's own link template makes it.
+        s.own_kinds.push_back(
+            {section, text::LowerCaseAscii(extensions, cp),
+             profile.Read(section, "Template", Settings().href_template)});
+      }
+    } catch (const std::bad_alloc&) {
+      // Exhausted memory does not stop the run either: the settings not yet
+      // read keep their defaults.
     }
-    std::unique_ptr<platform::ProfileFile> file = profiles.Open(path);
-    // The values are in the file's own encoding, and so are the settings.
-    s.encoding = file->TextEncoding();
-    const platform::Locale& locale = platform.locale.ForText(s.encoding);
-    const text::CodePage& cp = locale.CodePage();
-    // Each setting takes its value as soon as it is read, so that a failure
-    // later leaves it in force.
-    s.href_extensions = text::LowerCaseAscii(
-        file->Read("href", "Extention", s.href_extensions), cp);
-    s.href_template = file->Read("href", "Template", s.href_template);
-    s.img_extensions = text::LowerCaseAscii(
-        file->Read("img", "Extention", s.img_extensions), cp);
-    s.img_template = file->Read("img", "Template", s.img_template);
-    s.video_extensions = text::LowerCaseAscii(
-        file->Read(kVideoSection, "Extention", s.video_extensions), cp);
-    s.video_template = file->Read(kVideoSection, "Template", s.video_template);
-    s.site_roots = file->Read(kSiteSection, "Root", "");
-    // A line end is never part of a stored value: it tells a missing key.
-    const std::string missing = "\n";
-    for (const std::string& section : file->Sections()) {
-      if (IsBuiltInKind(section)) continue;
-      std::string extensions = file->Read(section, "Extention", missing);
-      if (extensions == missing) continue;
-      // A kind without a template of its own gives a download link, as the
-      // program's own link template makes it.
-      s.own_kinds.push_back(
-          {section, text::LowerCaseAscii(extensions, cp),
-           file->Read(section, "Template", Settings().href_template)});
-    }
+  }
+  // The run's text is UTF-8 when either side needs it: what is in the
+  // platform's own bytes is then converted, and only then, so a run that
+  // fits the ANSI code page keeps every byte.
+  // Relative roots start from the settings file's folder: its path counts.
+  const bool path_utf8 =
+      file.path.encoding == text::Encoding::kUtf8 && !s.site_roots.empty();
+  if ((run_encoding != text::Encoding::kUtf8 && !path_utf8) ||
+      file.stored.encoding == text::Encoding::kUtf8)
+    return file.stored;
+  text::Encoded<Settings> utf8{s, text::Encoding::kUtf8};
+  Settings& u = utf8.value;
+  for (std::string* value :
+       {&u.href_extensions, &u.href_template, &u.img_extensions,
+        &u.img_template, &u.video_extensions, &u.video_template, &u.site_roots})
+    *value = locale.ToUtf8(*value);
+  for (Kind& kind : u.own_kinds)
+    for (std::string* value :
+         {&kind.section, &kind.extensions, &kind.template_text})
+      *value = locale.ToUtf8(*value);
+  return utf8;
+}
+
+base::Result<platform::ProfileFile::Flushed> CompleteSettingsFile(
+    SettingsFile& file, const platform::Locale& locale) {
+  if (!file.profile) return base::Status::Failed(0, true);
+  try {
     // A settings file that cannot be written is used as it is: neither a
     // refused write nor a failed flush stops the run.
     base::Status written =
-        WriteBack(*file, s, locale, platform.locale.ShowsJapanese());
-    base::Result<platform::ProfileFile::Flushed> flushed =
-        written ? file->Flush() : written;
-    if (report) report->written = flushed;
+        WriteBack(*file.profile, file.stored.value,
+                  locale.ForText(file.stored.encoding), locale.ShowsJapanese());
+    return written ? file.profile->Flush() : written;
   } catch (const std::bad_alloc&) {
-    // Exhausted memory does not stop the run either: the settings not yet
-    // read keep their defaults.
+    return base::Status::Failed(0, true);
   }
-  return s;
 }
 
 }  // namespace tagclip::settings

@@ -9,6 +9,7 @@
 #include "snippet/file_facts.h"
 #include "snippet/page_text.h"
 #include "text/ansi.h"
+#include "text/messages.h"
 
 namespace tagclip::snippet {
 
@@ -20,20 +21,14 @@ struct ValueSource {
   const KeepsCharacter& url_keeps;
 };
 
-// A line of the settings file's [tag_help], in the two languages it is
-// written in: Japanese as CP932 bytes, English as ASCII.
-struct HelpText {
-  const char* japanese;
-  const char* english;
-};
-
 struct Placeholder {
   std::string_view name;  // upper-case; matched in any case
   void (*append)(const ValueSource& source, std::string& out);
   // Where its help line stands in [tag_help]: the seven first keep the place
   // they have always had there, before every other.
   int help_line;
-  HelpText help;
+  // Its line's text (text/messages.h).
+  const text::Message* help;
 };
 
 // Every placeholder, in the order templates are searched: the seven of every

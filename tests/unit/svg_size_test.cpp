@@ -2,11 +2,39 @@
 // image (naturalWidth and naturalHeight), 0 and 0 where it shows nothing or
 // nothing with an area (portable).
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "imaging/memory_file.h"
 #include "imaging/picture_size.h"
+
+// The heap bytes the process holds, counted at every allocation of the test
+// program, and the most held since the last mark.
+namespace {
+std::atomic<std::size_t> held_bytes{0};
+std::atomic<std::size_t> most_held{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (!p) throw std::bad_alloc();
+  const std::size_t now = held_bytes += malloc_usable_size(p);
+  std::size_t most = most_held.load();
+  while (now > most && !most_held.compare_exchange_weak(most, now)) {
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  held_bytes -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace tagclip::imaging {
 
@@ -675,6 +703,54 @@ TEST(SvgSize, BoundedWhateverTheNames) {
            Subset("<!ENTITY o \"<g>\"><!ENTITY c \"</g>\">")),
        {100, 50}},
   });
+}
+
+// An internal entity "s" of 61,440 bytes from four short declarations.
+std::string LongEntity() {
+  return "<!ENTITY % a \"" + std::string(15, 'x') + "\"><!ENTITY % b \"" +
+         Repeat("%a;", 16) + "\"><!ENTITY % c \"" + Repeat("%b;", 16) +
+         "\"><!ENTITY s \"" + Repeat("%c;", 16) + "\">";
+}
+
+// Documents of 1 MiB or less whose expanded values could be held once per
+// element, per repetition or per declaration: the reader holds at most 16
+// MiB of heap for any of them, and gives Chromium's size.
+TEST(SvgSize, HeldWithinItsMemoryBound) {
+  auto nested = [](int depth, const std::string& attribute) {
+    return Svg(
+        kSized, Repeat("<g>", depth) + Repeat("</g>", depth),
+        Subset(LongEntity() + "<!ATTLIST g " + attribute + " CDATA \"&s;\">"));
+  };
+  auto undeclared = [](int elements) {
+    std::string subset = LongEntity();
+    for (int i = 0; i < elements; ++i)
+      subset += "<!ATTLIST e" + std::to_string(i) + " width CDATA \"&s;\">";
+    return Svg(kSized, "", Subset(subset));
+  };
+  const std::vector<Case> cases = {
+      {"a prefix's default on elements nested 1,000 deep",
+       nested(1000, "xmlns:a"),
+       {100, 50}},
+      {"4,999 deep", nested(4999, "xmlns:a"), {100, 50}},
+      {"a default namespace's", nested(4999, "xmlns"), {100, 50}},
+      {"a size of 61,440 bytes written 1,000 times on the root",
+       Svg(Repeat("width=\"&s;\" ", 1000), "", Subset(LongEntity())),
+       {}},
+      {"60,000 times",
+       Svg(Repeat("width=\"&s;\" ", 60000), "", Subset(LongEntity())),
+       {}},
+      {"defaults for 1,000 elements that never occur",
+       undeclared(1000),
+       {100, 50}},
+      {"for 30,000", undeclared(30000), {100, 50}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LE(c.text.size(), std::size_t{1} << 20) << c.what;
+    most_held = held_bytes.load();
+    const std::size_t before = held_bytes;
+    EXPECT_EQ(SvgSize(c.text), c.size) << c.what;
+    EXPECT_LE(most_held - before, std::size_t{16} << 20) << c.what;
+  }
 }
 
 TEST(SvgSize, MoreOfWhatChromiumShows) {

@@ -1,0 +1,73 @@
+// Every text the program shows or writes of its own, each in Japanese (CP932
+// bytes) and in English (ASCII) (portable).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace tagclip::text {
+
+// One text in both languages. The Japanese is CP932, as the program always
+// wrote it; each platform turns it into its own text where it shows it.
+struct Message {
+  std::string_view cp932;
+  std::string_view english;
+};
+
+// One entry of the settings file's help sections: the key and the value in
+// either language.
+struct HelpEntry {
+  std::string_view section;
+  Message key;
+  Message value;
+};
+
+namespace messages {
+
+// The help sections of the settings file: the [help] line it has always had,
+// written first; then, after a line for each placeholder in [tag_help], the
+// [help] lines that came later.
+std::span<const HelpEntry> SettingsHelp();
+std::span<const HelpEntry> LaterSettingsHelp();
+
+// The [tag_help] line of each placeholder (snippet/placeholders.h).
+extern const Message kNameHelp;
+extern const Message kSizeHelp;
+extern const Message kDir1Help;
+extern const Message kDir2Help;
+extern const Message kWidthHelp;
+extern const Message kHeightHelp;
+extern const Message kCrlfHelp;
+extern const Message kNameUrlHelp;
+extern const Message kDir1UrlHelp;
+extern const Message kDir2UrlHelp;
+extern const Message kNameHtmlHelp;
+extern const Message kDir1HtmlHelp;
+extern const Message kDir2HtmlHelp;
+extern const Message kNameNoExtHelp;
+extern const Message kNameNoExtHtmlHelp;
+extern const Message kSizeReadableHelp;
+extern const Message kWidthCssHelp;
+extern const Message kHeightCssHelp;
+extern const Message kDurationHelp;
+extern const Message kPathUrlHelp;
+
+// The help: "Usage: " <program> " [FILE]...", then what the program does,
+// the settings, and the two options.
+extern const Message kUsage;
+extern const Message kUsageFiles;
+extern const Message kWhatItDoes;
+extern const Message kSettings;
+extern const Message kHelpOption;
+extern const Message kVersionOption;
+
+// The note of a run without files: how to use it, where its settings are.
+extern const Message kDrop;
+extern const Message kSettingsFile;
+
+// The failure of a clipboard that cannot be had, in the report on standard
+// output: always the Japanese, as the report always said it.
+extern const Message kClipboardCannotBeOpened;
+
+}  // namespace messages
+}  // namespace tagclip::text
