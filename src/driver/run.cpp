@@ -14,6 +14,7 @@
 #include "driver/about.h"
 #include "driver/clipboard_output.h"
 #include "driver/failure.h"
+#include "driver/notices.h"
 #include "driver/run_text.h"
 #include "driver/trace.h"
 #include "imaging/measure.h"
@@ -216,11 +217,12 @@ std::vector<std::string> SiteRoots(const platform::Files& files,
 }
 
 // The snippets of `arguments`, whose text is in the settings' encoding;
-// `settings_path` is where the settings file is kept, in that encoding.
+// `settings_path` is where the settings file is kept, in that encoding;
+// `nothing` learns why the arguments without a snippet have none.
 std::vector<std::string> MakeSnippets(
     platform::Platform& platform, const std::vector<std::string>& arguments,
     const text::Encoded<settings::Settings>& encoded,
-    const std::string& settings_path, Trace& trace) {
+    const std::string& settings_path, Trace& trace, NothingMade& nothing) {
   const settings::Settings& settings = encoded.value;
   const platform::Locale& locale = platform.locale.ForText(encoded.encoding);
   const platform::Files& files = platform.files.ForPaths(encoded.encoding);
@@ -270,14 +272,17 @@ std::vector<std::string> MakeSnippets(
     const std::string& path = arguments[i];
     Examined& file = examined[i];
     if (!file.existence) {
+      ++nothing.missing;
       trace.Missing(path, file.existence.status());
       continue;
     }
     if (!file.existence->is_regular_file) {
+      ++(file.existence->is_folder ? nothing.folders : nothing.not_files);
       trace.NoPlainFile(path, file.existence->is_folder);
       continue;
     }
     if (!file.kind) {
+      nothing.AddNoKind(locale.ToUtf8(file.extension));
       trace.NoKind(path, file.extension);
       continue;
     }
@@ -309,15 +314,22 @@ std::vector<std::string> MakeSnippets(
 
 // Whether the user asked to try again, where `offer_retry` lets the console
 // ask.
+// Where nobody reads the report and `notice` has a title, the person at the
+// desktop is shown the notice in its place.
 bool Report(platform::Console& console, const platform::Process* process,
             std::string_view class_name, const void* address,
-            std::string_view message, bool offer_retry = false) {
+            std::string_view message, bool offer_retry = false,
+            const platform::Notice& notice = {}) {
   std::string_view line_break = console.LineBreak();
   std::string module = process ? process->ModuleName() : "tagclip";
   std::uintptr_t offset = process ? process->ModuleOffset(address) : 0;
   console.WriteOut(
       FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
+  if (console.Unattended() && !notice.title.empty())
+    return console.ShowNotice(
+        notice, offer_retry ? platform::NoticeKind::kFailureOfferingRetry
+                            : platform::NoticeKind::kFailure);
   if (offer_retry) return console.FlushOfferingRetry();
   console.Flush();
   return false;
@@ -333,14 +345,35 @@ bool HandOff(platform::Platform& platform,
   for (;;) {
     try {
       CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale,
-                              &trace, encoding);
+                              &trace, encoding, &platform.console);
       return true;
     } catch (const Failure& failure) {
       if (!Report(platform.console, &platform.process, failure.class_name(),
-                  failure.address(), failure.message(), true))
+                  failure.address(), failure.message(), true, failure.notice()))
         return false;
     }
   }
+}
+
+// Tells the person at the desktop why the files made nothing, with the
+// extensions the settings know and where they are.
+void ShowNothingMade(platform::Platform& platform,
+                     const text::Encoded<settings::Settings>& settings,
+                     const settings::SettingsFileReport& report,
+                     const NothingMade& nothing) {
+  const platform::Locale& locale = platform.locale;
+  const platform::Locale& settings_text = locale.ForText(settings.encoding);
+  // Every kind's list, in the order the lookup tries them.
+  std::vector<std::string> known = {
+      settings_text.ToUtf8(settings.value.href_extensions),
+      settings_text.ToUtf8(settings.value.img_extensions),
+      settings_text.ToUtf8(settings.value.video_extensions)};
+  for (const settings::Kind& kind : settings.value.own_kinds)
+    known.push_back(settings_text.ToUtf8(kind.extensions));
+  const std::string path =
+      locale.ForText(report.path.encoding).ToUtf8(report.path.value);
+  platform.console.ShowNotice(NothingMadeNotice(locale, nothing, known, path),
+                              platform::NoticeKind::kNote);
 }
 
 }  // namespace
@@ -362,15 +395,23 @@ std::string FormatFailureReport(std::string_view class_name,
 }
 
 int ReportFailure(platform::Console* console, const platform::Process* process,
-                  std::exception_ptr failure) {
+                  std::exception_ptr failure, const platform::Locale* locale) {
   if (console == nullptr) return 1;  // nowhere to tell it
   try {
     try {
       std::rethrow_exception(failure);
     } catch (const Failure& f) {
-      Report(*console, process, f.class_name(), f.address(), f.message());
+      Report(*console, process, f.class_name(), f.address(), f.message(), false,
+             f.notice());
     } catch (const std::bad_alloc&) {
-      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory");
+      // A notice that cannot be made for want of memory leaves the report.
+      platform::Notice notice;
+      try {
+        if (console->Unattended()) notice = MemoryNotice(locale);
+      } catch (const std::bad_alloc&) {
+      }
+      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory", false,
+             notice);
     } catch (const std::exception& e) {
       Report(*console, process, "Exception", nullptr, e.what());
     } catch (...) {
@@ -395,6 +436,9 @@ int Run(platform::Platform& platform) {
     const text::Encoded<settings::Settings> settings =
         settings::ReadSettings(file, platform.locale, given.encoding);
     settings::SettingsFileReport report{file.path};
+    // Where nobody reads the output, a run that makes nothing says why,
+    // and where the settings are.
+    const bool unattended = platform.console.Unattended();
     if (trace.on() || about)
       report.found = platform.files.ForPaths(report.path.encoding)
                          .Stat(report.path.value)
@@ -416,16 +460,20 @@ int Run(platform::Platform& platform) {
         : settings.encoding == text::Encoding::kUtf8
             ? platform.locale.ToUtf8(file.path.value)
             : platform.locale.FromUtf8(file.path.value);
-    const std::vector<std::string> snippets =
-        MakeSnippets(platform, arguments, settings, settings_path, trace);
-    if (snippets.empty())
+    NothingMade nothing;
+    nothing.given = arguments.size();
+    const std::vector<std::string> snippets = MakeSnippets(
+        platform, arguments, settings, settings_path, trace, nothing);
+    if (snippets.empty()) {
       trace.NoSnippet();
-    else if (!HandOff(platform, snippets, trace, settings.encoding))
+      if (unattended && !arguments.empty())
+        ShowNothingMade(platform, settings, report, nothing);
+    } else if (!HandOff(platform, snippets, trace, settings.encoding))
       return 1;
     return 0;
   } catch (...) {
     return ReportFailure(&platform.console, &platform.process,
-                         std::current_exception());
+                         std::current_exception(), &platform.locale);
   }
 }
 
