@@ -32,6 +32,11 @@ def base(tmp):
     ffmpeg(HERE / "h264.m4v", *h264, "-f", "ipod")
     ffmpeg(HERE / "h264-moov-first.mp4", *h264, "-movflags", "+faststart")
     ffmpeg(tmp / "long.mp4", *h264, "-movflags", "+faststart", seconds="3")
+    # Movie fragments after an empty movie box, and after one with samples.
+    ffmpeg(HERE / "fragmented.mp4", *h264, "-g", "5", "-movflags",
+           "frag_keyframe+empty_moov", size="160x120", seconds="2")
+    ffmpeg(HERE / "fragmented-after-samples.mp4", *h264, "-g", "5",
+           "-movflags", "frag_keyframe", size="160x120", seconds="2")
     # Frames decoded before they are shown, as most encoders make them.
     ffmpeg(HERE / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
     ffmpeg(tmp / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
