@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/profile.h"
@@ -22,6 +23,35 @@ namespace {
 // the rules of the file's text.
 base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
                        const platform::Locale& locale, bool japanese) {
+  // The help texts in the file's text first: a conversion that fails
+  // (std::bad_alloc) leaves the file without a single write.
+  struct Line {
+    std::string section, key, value;
+  };
+  std::vector<Line> help;
+  // The English is ASCII, the same bytes in every code page.
+  auto text = [&](const text::Message& message) {
+    return japanese ? locale.FromCp932(message.cp932)
+                    : std::string(message.english);
+  };
+  auto add = [&](std::span<const text::HelpEntry> entries) {
+    for (const text::HelpEntry& entry : entries)
+      help.push_back(
+          {std::string(entry.section), text(entry.key), text(entry.value)});
+  };
+  add(text::messages::SettingsHelp());
+  // A line for each placeholder, the seven first in the place they have
+  // always had.
+  std::vector<const snippet::Placeholder*> placeholders;
+  for (const snippet::Placeholder& p : snippet::Placeholders())
+    placeholders.push_back(&p);
+  std::sort(
+      placeholders.begin(), placeholders.end(),
+      [](const auto* a, const auto* b) { return a->help_line < b->help_line; });
+  for (const snippet::Placeholder* p : placeholders)
+    help.push_back({"tag_help", std::string(p->name), text(*p->help)});
+  add(text::messages::LaterSettingsHelp());
+
   const struct {
     const char* section;
     const char* key;
@@ -47,36 +77,11 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
         !w)
       return w;
   }
-  // The English is ASCII, the same bytes in every code page.
-  auto text = [&](const text::Message& message) {
-    return japanese ? locale.FromCp932(message.cp932)
-                    : std::string(message.english);
-  };
-  auto write_all = [&](std::span<const text::HelpEntry> help) {
-    for (const text::HelpEntry& entry : help) {
-      if (base::Status w = file.Write(std::string(entry.section),
-                                      text(entry.key), text(entry.value));
-          !w)
-        return w;
-    }
-    return base::Status();
-  };
-  if (base::Status w = write_all(text::messages::SettingsHelp()); !w) return w;
-  // A line for each placeholder, the seven first in the place they have
-  // always had.
-  std::vector<const snippet::Placeholder*> lines;
-  for (const snippet::Placeholder& p : snippet::Placeholders())
-    lines.push_back(&p);
-  std::sort(lines.begin(), lines.end(), [](const auto* a, const auto* b) {
-    return a->help_line < b->help_line;
-  });
-  for (const snippet::Placeholder* p : lines) {
-    if (base::Status w =
-            file.Write("tag_help", std::string(p->name), text(*p->help));
-        !w)
+  for (const Line& line : help) {
+    if (base::Status w = file.Write(line.section, line.key, line.value); !w)
       return w;
   }
-  return write_all(text::messages::LaterSettingsHelp());
+  return {};
 }
 
 // Whether `section` is one of the kinds that come with the program (names
@@ -197,7 +202,11 @@ base::Result<platform::ProfileFile::Flushed> CompleteSettingsFile(
                   locale.ForText(file.stored.encoding), locale.ShowsJapanese());
     return written ? file.profile->Flush() : written;
   } catch (const std::bad_alloc&) {
-    return base::Status::Failed(0, true);
+    // Short of memory, or of a converter for the help texts: what was
+    // written in memory is dropped, the file stays as it was, and the run
+    // ends with the report, as any run short of memory.
+    file.profile->Discard();
+    throw;
   }
 }
 
