@@ -252,7 +252,16 @@ std::optional<StoredSize> Heif(ByteReader& r) {
   if (!associated || associated->empty()) return std::nullopt;
   std::optional<Box> ipco = FindBox(r, iprp->body, iprp->end, "ipco");
   if (!ipco) return std::nullopt;
-  return ItemSize(r, *ipco, *associated, !brands.avif);
+  std::optional<StoredSize> size =
+      ItemSize(r, *ipco, *associated, !brands.avif);
+  // Browsers decode an AVIF of at most 32,768 pixels each way and 16,384
+  // squared in all.
+  constexpr std::uint64_t kAvifMaxSide = 32768, kAvifMaxArea = 16384 * 16384;
+  if (size && brands.avif &&
+      (size->width > kAvifMaxSide || size->height > kAvifMaxSide ||
+       size->width * size->height > kAvifMaxArea))
+    return std::nullopt;
+  return size;
 }
 
 }  // namespace tagclip::imaging

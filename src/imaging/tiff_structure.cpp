@@ -57,9 +57,11 @@ bool TiffReader::ReadDirectory(std::uint32_t offset, bool first,
   for (std::uint32_t i = 0; i < *count; ++i) {
     std::uint64_t at = std::uint64_t{offset} + 2 + 12 * std::uint64_t{i};
     unsigned char bytes[12];
-    // A directory cut short is damaged; what was read of an EXIF one still
-    // counts, as in browsers.
-    if (!Within(at, 12) || !r_.Read(base_ + at, bytes, 12)) return false;
+    // A directory cut short by the end of its segment is damaged in a TIFF
+    // picture; in EXIF the entries before the cut count, as in browsers,
+    // and so does what was read of the EXIF directory.
+    if (!Within(at, 12)) return cut_ == kEntriesCount;
+    if (!r_.Read(base_ + at, bytes, 12)) return false;
     Entry e{Get16(bytes, endian_), Get16(bytes + 2, endian_),
             Get32(bytes + 4, endian_), bytes + 8};
     switch (e.tag) {

@@ -24,8 +24,13 @@ struct TiffFacts {
 // A TIFF header and its directories at `base`, its bytes ending at `limit`.
 class TiffReader {
  public:
-  TiffReader(ByteReader& r, std::uint64_t base, std::uint64_t limit)
-      : r_(r), base_(base), limit_(limit) {}
+  // What a directory cut short by `limit` gives: nothing (a TIFF picture),
+  // or the entries before the cut (EXIF, as browsers read it).
+  enum CutDirectory { kDamaged, kEntriesCount };
+
+  TiffReader(ByteReader& r, std::uint64_t base, std::uint64_t limit,
+             CutDirectory cut = kDamaged)
+      : r_(r), base_(base), limit_(limit), cut_(cut) {}
 
   // The facts of the first directory, and of the EXIF directory it points
   // to; nothing without a valid header.
@@ -43,6 +48,7 @@ class TiffReader {
   ByteReader& r_;
   std::uint64_t base_;
   std::uint64_t limit_;
+  CutDirectory cut_;
   Endian endian_ = Endian::kBig;
 };
 
