@@ -43,6 +43,8 @@ constexpr Signature kSignatures[] = {
     {"ftyp"sv, 4, {}, 0, Heif, false},
     {"II*\0"sv, 0, {}, 0, Tiff, false},
     {"MM\0*"sv, 0, {}, 0, Tiff, false},
+    {"II+\0"sv, 0, {}, 0, Tiff, false},  // BigTIFF
+    {"MM\0+"sv, 0, {}, 0, Tiff, false},
     {"\0\0\1\0"sv, 0, {}, 0, Icon, true},
     {"\0\0\2\0"sv, 0, {}, 0, Icon, true},
 };

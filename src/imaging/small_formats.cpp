@@ -193,11 +193,10 @@ std::optional<StoredSize> Gif(ByteReader& r) {
 // size that the file holds (the first 40 bytes of it; a V5 header whole),
 // sides of at most 65,535, a bit depth the header kind allows, a compression
 // that fits the depth (RLE8 at 8 bits, RLE4 at 4, bit fields at 16 or 32,
-// RLE24 at 24 in an OS/2 2.x header only; no embedded JPEG or PNG), a
-// picture stored top row first only uncompressed or in bit fields, and bit
-// field masks of one run of bits each within the depth, and a file long
-// enough for the palette the depth needs. Left out, since they
-// need the picture data: the palette's colours and the pixels themselves.
+// RLE24 at 24 in an OS/2 2.x header only; no embedded JPEG or PNG), bit
+// field masks that the file holds, each one run of bits within the depth,
+// and a file long enough for the palette the depth needs. Left out, since
+// they need the picture data: the palette's colours and the pixels.
 
 namespace {
 
@@ -265,16 +264,15 @@ std::optional<StoredSize> Bmp(ByteReader& r) {
               (compression == 2 && depth == 4) ||
               (fields && (depth == 16 || depth == 32)) ||
               (compression == 4 && os2 && depth == 24);
-  if (!fits || (height < 0 && compression != 0 && !fields)) return std::nullopt;
+  if (!fits) return std::nullopt;
   if (fields) {
     // The masks of red, green and blue: in the header from V2 on, else
     // right after it.
     unsigned char m[12];
-    if (*header >= 52 ? *header <= 124 && r.Read(54, m, 12)
-                      : r.Read(14 + std::uint64_t{*header}, m, 12)) {
-      for (int i = 0; i < 3; ++i)
-        if (!BmpMaskFits(Get32(m + 4 * i, kLittle), depth)) return std::nullopt;
-    }
+    if (!r.Read(*header >= 52 ? 54 : 14 + std::uint64_t{*header}, m, 12))
+      return std::nullopt;
+    for (int i = 0; i < 3; ++i)
+      if (!BmpMaskFits(Get32(m + 4 * i, kLittle), depth)) return std::nullopt;
   }
   std::uint32_t colours = *header >= 36 ? Get32(h + 32, kLittle) : 0;
   std::uint64_t palette =

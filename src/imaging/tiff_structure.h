@@ -1,5 +1,6 @@
 // The TIFF structure (a header and its image file directories) that TIFF
-// pictures are made of and that JPEG and PNG carry as EXIF (portable).
+// pictures (plain and BigTIFF) are made of and that JPEG and PNG carry as EXIF
+// (portable).
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,17 @@ class TiffReader {
   // or the entries before the cut (EXIF, as browsers read it).
   enum CutDirectory { kDamaged, kEntriesCount };
 
+  // Whether a BigTIFF header is read too (TIFF pictures; EXIF is always
+  // plain TIFF).
+  enum Kinds { kPlainOnly, kBigToo };
+
   TiffReader(ByteReader& r, std::uint64_t base, std::uint64_t limit,
-             CutDirectory cut = kDamaged)
-      : r_(r), base_(base), limit_(limit), cut_(cut) {}
+             CutDirectory cut = kDamaged, Kinds kinds = kPlainOnly)
+      : r_(r),
+        base_(base),
+        limit_(limit),
+        cut_(cut),
+        big_allowed_(kinds == kBigToo) {}
 
   // The facts of the first directory, and of the EXIF directory it points
   // to; nothing without a valid header.
@@ -40,7 +49,8 @@ class TiffReader {
   struct Entry;
 
   bool Within(std::uint64_t offset, std::uint64_t n) const;
-  bool ReadDirectory(std::uint32_t offset, bool first, TiffFacts& facts);
+  bool ReadDirectory(std::uint64_t offset, bool first, TiffFacts& facts);
+  std::uint64_t Wide(const unsigned char* p) const;
   std::optional<std::uint16_t> Short(const Entry& e) const;
   std::optional<std::uint32_t> ShortOrLong(const Entry& e) const;
   std::optional<float> Rational(const Entry& e);
@@ -49,6 +59,8 @@ class TiffReader {
   std::uint64_t base_;
   std::uint64_t limit_;
   CutDirectory cut_;
+  bool big_allowed_;
+  bool big_ = false;
   Endian endian_ = Endian::kBig;
 };
 
