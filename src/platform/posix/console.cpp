@@ -12,7 +12,7 @@
 
 #include "platform/posix/child.h"
 #include "platform/posix/syscall.h"
-#include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::platform {
 namespace {
