@@ -6,10 +6,14 @@
 // and no other frame, hierarchical or reserved marker before the first scan;
 // one frame header only, 8-bit samples, 1, 3 or 4 components with distinct
 // identifiers and sampling factors of 1 to 4, its length what its
-// components need; the first scan's header naming 1 to 4 of the frame's
-// components, in the frame's order, its length what they need. Left out:
-// the tables' content (quantisation, Huffman, arithmetic conditioning) and
-// everything after the first scan's header, which need the picture data.
+// components need; quantisation, Huffman and arithmetic conditioning
+// segments made of whole tables for known destinations; the first scan's
+// header naming 1 to 4 of the
+// frame's components, in the frame's order, its length what they need. Left
+// out: whether the Huffman codes are well formed and the tables the scan
+// uses are there (decoders find it when they start on the picture data),
+// and everything after the first scan's header, which needs the picture
+// data.
 #include <cmath>
 
 #include "imaging/formats.h"
@@ -70,6 +74,41 @@ std::optional<Frame> ReadFrame(ByteReader& r, std::uint64_t pos,
     frame.ids[i] = c[0];
   }
   return frame;
+}
+
+// Whether a quantisation (DQT), Huffman (DHT) or arithmetic conditioning
+// (DAC) segment, `length` bytes at `pos`, is made of whole tables with known
+// destinations and values, as decoders read them.
+bool TablesFit(ByteReader& r, std::uint8_t marker, std::uint64_t pos,
+               std::uint16_t length) {
+  std::uint64_t at = pos + 2, end = pos + length;
+  for (int step = 0; at < end && step < kMaxSteps; ++step) {
+    auto which = r.U8(at);
+    if (!which) return false;
+    if (marker == 0xCC) {  // class and destination, then the conditioning
+      auto value = r.U8(at + 1);
+      if (!value || end - at < 2 || *which >= 32) return false;
+      // A DC conditioning's lower bound may not exceed its upper one; any
+      // AC value passes, as in browsers.
+      if (*which < 16 && (*value & 15) > (*value >> 4)) return false;
+      at += 2;
+      continue;
+    }
+    if (marker == 0xDB) {  // precision (8 or 16 bits) and destination 0 to 3
+      if ((*which >> 4) > 1 || (*which & 15) > 3) return false;
+      at += 1 + ((*which >> 4) ? 128 : 64);
+      continue;
+    }
+    // Class (DC or AC) and destination 0 to 3, 16 code counts, the values.
+    if ((*which & 0xEC) != 0 || end - at < 17) return false;
+    unsigned char counts[16];
+    if (!r.Read(at + 1, counts, 16)) return false;
+    unsigned values = 0;
+    for (unsigned char c : counts) values += c;
+    if (values > 256) return false;
+    at += 17 + values;
+  }
+  return at == end;
 }
 
 // Whether the first scan's header, `length` bytes at `pos`, names 1 to 4 of
@@ -141,6 +180,9 @@ std::optional<StoredSize> Jpeg(ByteReader& r) {
       scan = true;
       break;
     }
+    if ((marker == 0xDB || marker == 0xC4 || marker == 0xCC) &&
+        !TablesFit(r, marker, pos, *length))
+      return std::nullopt;
     if (IsFrameMarker(marker)) {
       if (frame || !IsShownFrame(marker)) return std::nullopt;
       frame = ReadFrame(r, pos, *length);

@@ -137,12 +137,15 @@ TEST(ReadPictureSize, JpegEveryFrameKind) {
               ImageSize{})
         << std::hex << marker;
   }
-  // DHT and DAC are no frames; their lengths are skipped.
-  for (int marker : {0xC4, 0xCC}) {
-    EXPECT_EQ(SizeOf(kSoi + Frame(marker, 1, 1) + Frame(0xC0, 7, 9) + kScan),
-              (ImageSize{7, 9}))
-        << std::hex << marker;
-  }
+  // DHT and DAC are no frames.
+  EXPECT_EQ(SizeOf(kSoi +
+                   Segment(0xC4, Bytes({0x10, 0, 2}) + std::string(14, 0) +
+                                     Bytes({0, 1})) +
+                   Frame(0xC0, 7, 9) + kScan),
+            (ImageSize{7, 9}));
+  EXPECT_EQ(SizeOf(kSoi + Segment(0xCC, Bytes({0x00, 0x10, 0x10, 5})) +
+                   Frame(0xC0, 7, 9) + kScan),
+            (ImageSize{7, 9}));
   // Two frame headers: not shown, whichever kinds.
   EXPECT_EQ(SizeOf(kSoi + Frame(0xC0, 100, 50) + Frame(0xC0, 50, 25) + kScan),
             ImageSize{});
@@ -236,6 +239,61 @@ TEST(ReadPictureSize, JpegFrameAndScanHeadersAsChromiumTakesThem) {
        {30, 20}},
       {"DHT of length 1",
        kSoi + Bytes({0xFF, 0xC4, 0, 1}) + FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      // Table segments of whole tables for destinations 0 to 3.
+      {"two quantisation tables",
+       kSoi +
+           Segment(0xDB, Bytes({0x00}) + std::string(64, 1) + Bytes({0x13}) +
+                             std::string(128, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"a quantisation table for destination 4",
+       kSoi + Segment(0xDB, Bytes({0x04}) + std::string(64, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"of precision 2",
+       kSoi + Segment(0xDB, Bytes({0x20}) + std::string(64, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"a quantisation segment with a byte over",
+       kSoi + Segment(0xDB, Bytes({0x00}) + std::string(65, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"a Huffman table of two codes",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x10, 0, 2}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"a Huffman table of class 2",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x20, 0, 2}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"for destination 4",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x04, 0, 2}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"arithmetic conditioning of class 2",
+       kSoi + Segment(0xCC, Bytes({0x20, 0x10})) + FrameOf(8, ycc) +
+           ScanOf({1, 2, 3}),
+       {}},
+      {"a DC conditioning whose lower bound is above its upper",
+       kSoi + Segment(0xCC, Bytes({0x00, 0x01})) + FrameOf(8, ycc) +
+           ScanOf({1, 2, 3}),
+       {}},
+      {"any AC conditioning",
+       kSoi + Segment(0xCC, Bytes({0x10, 0, 0x11, 255})) + FrameOf(8, ycc) +
+           ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"values beyond the segment",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x00, 0, 3}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
        {}},
   };
   for (const Case& c : cases) {
