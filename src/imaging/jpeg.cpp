@@ -2,18 +2,17 @@
 // size corrected by the first EXIF segment (portable).
 //
 // Checked, as browsers refuse the picture otherwise: the frame kinds they
-// decode (baseline, extended, progressive and their arithmetic-coded forms)
-// and no other frame, hierarchical or reserved marker before the first scan;
-// one frame header only, 8-bit samples, 1, 3 or 4 components with distinct
-// identifiers and sampling factors of 1 to 4, its length what its
-// components need; quantisation, Huffman and arithmetic conditioning
-// segments made of whole tables for known destinations; the first scan's
-// header naming 1 to 4 of the
-// frame's components, in the frame's order, its length what they need. Left
-// out: whether the Huffman codes are well formed and the tables the scan
-// uses are there (decoders find it when they start on the picture data),
-// and everything after the first scan's header, which needs the picture
-// data.
+// decode (baseline, extended, progressive and their arithmetic-coded forms) and
+// no other frame, hierarchical or reserved marker before the first scan; one
+// frame header only, sides of at most 65,500, 8-bit samples, 1, 3 or 4
+// components with distinct identifiers and sampling factors of 1 to 4, its
+// length what its components need; quantisation, Huffman and arithmetic
+// conditioning segments made of whole tables for known destinations; the first
+// scan's header naming 1 to 4 of the frame's components, in the frame's order,
+// its length what they need. Left out: whether the Huffman codes are well
+// formed and the tables the scan uses are there (decoders find it when they
+// start on the picture data), and everything after the first scan's header,
+// which needs the picture data.
 #include <cmath>
 
 #include "imaging/formats.h"
@@ -65,6 +64,10 @@ std::optional<Frame> ReadFrame(ByteReader& r, std::uint64_t pos,
     return std::nullopt;
   Frame frame{{Get16(f + 3, kBig), Get16(f + 1, kBig), false},
               static_cast<std::uint8_t>(n)};
+  // Decoders take no side beyond 65,500.
+  constexpr std::uint64_t kMaxSide = 65500;
+  if (frame.size.width > kMaxSide || frame.size.height > kMaxSide)
+    return std::nullopt;
   for (unsigned i = 0; i < n; ++i) {
     const unsigned char* c = f + 6 + 3 * i;
     unsigned h = c[1] >> 4, v = c[1] & 15;
@@ -118,7 +121,9 @@ bool ScanFits(ByteReader& r, std::uint64_t pos, std::uint16_t length,
   unsigned char s[1 + 2 * 4];
   if (length < 3 || !r.Read(pos + 2, s, 1)) return false;
   unsigned n = s[0];
-  if (n < 1 || n > 4 || length != 6 + 2 * n || !r.Read(pos + 3, s + 1, 2 * n))
+  // The whole header is there: its last byte too.
+  if (n < 1 || n > 4 || length != 6 + 2 * n || !r.Read(pos + 3, s + 1, 2 * n) ||
+      !r.U8(pos + length - 1))
     return false;
   unsigned next = 0;  // the frame's components not yet passed
   for (unsigned i = 0; i < n; ++i) {

@@ -229,6 +229,9 @@ TEST(ReadPictureSize, JpegFrameAndScanHeadersAsChromiumTakesThem) {
        kSoi + FrameOf(8, ycc) + ScanOf({2, 1, 3}),
        {}},
       {"a scan of none", kSoi + FrameOf(8, ycc) + ScanOf({}), {}},
+      {"a scan header cut short",
+       (kSoi + FrameOf(8, ycc) + ScanOf({1, 2, 3})).substr(0, 2 + 19 + 13),
+       {}},
       // An application segment or comment whose length is below 2 ends
       // there; any other segment is damaged.
       {"APP0 of length 1",
@@ -923,6 +926,10 @@ TEST(ReadPictureSize, DecodersBoundsAsChromiumShowsThem) {
       {"JPEG 32768 by 16383", jpeg(32768, 16383), {32768, 16383}},
       {"JPEG 32768 by 16384", jpeg(32768, 16384), {}},
       {"JPEG 46340 by 11586", jpeg(46340, 11586), {}},
+      // JPEG sides of at most 65,500.
+      {"JPEG 65500 wide", jpeg(65500, 10), {65500, 10}},
+      {"JPEG 65501 wide", jpeg(65501, 10), {}},
+      {"JPEG 65501 high", jpeg(10, 65501), {}},
       {"PNG 46340 by 11585", Png(46340, 11585), {46340, 11585}},
       {"PNG 16384 by 32768", Png(16384, 32768), {}},
       {"GIF 65535 by 65535", gif(65535, 65535), {}},
