@@ -109,9 +109,9 @@ std::optional<StoredSize> Png(ByteReader& r) {
     unsigned char head[8];
     if (!r.Read(pos, head, 8)) return std::nullopt;
     std::uint32_t length = Get32(head, kBig);
-    if (length > 0x7FFFFFFFu) return std::nullopt;
     std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
-    if (type == "IDAT") return size;
+    if (type == "IDAT") return size;  // whatever its length, as in browsers
+    if (length > 0x7FFFFFFFu) return std::nullopt;
     if (type == "IEND" || type == "IHDR") return std::nullopt;
     if (type == "PLTE") {
       if (palette_seen || length < 3 || length > 768 ||
@@ -191,7 +191,8 @@ std::optional<StoredSize> Gif(ByteReader& r) {
 //
 // Checked, as browsers refuse the picture otherwise: a header of a known
 // size that the file holds (the first 40 bytes of it; a V5 header whole),
-// sides of at most 65,535, a bit depth the header kind allows, a compression
+// sides of at most 65,535 (a height of 1,000,000 when stored top row
+// first), a bit depth the header kind allows, a compression
 // that fits the depth (RLE8 at 8 bits, RLE4 at 4, bit fields at 16 or 32,
 // RLE24 at 24 in an OS/2 2.x header only; no embedded JPEG or PNG), bit
 // field masks that the file holds, each one run of bits within the depth,
@@ -200,7 +201,10 @@ std::optional<StoredSize> Gif(ByteReader& r) {
 
 namespace {
 
+// Browsers' bounds: the width and a bottom-up height, and the height of a
+// picture stored top row first.
 constexpr std::uint32_t kBmpMaxSide = 65535;
+constexpr std::uint32_t kBmpMaxTopDownHeight = 1'000'000;
 
 // Whether `mask` is one run of set bits (or none) within `depth` bits.
 bool BmpMaskFits(std::uint32_t mask, unsigned depth) {
@@ -254,7 +258,8 @@ std::optional<StoredSize> Bmp(ByteReader& r) {
     return std::nullopt;
   // A negative height marks a picture stored top row first.
   std::uint64_t rows = height < 0 ? -std::int64_t{height} : height;
-  if (static_cast<std::uint32_t>(width) > kBmpMaxSide || rows > kBmpMaxSide)
+  if (static_cast<std::uint32_t>(width) > kBmpMaxSide ||
+      rows > (height < 0 ? kBmpMaxTopDownHeight : kBmpMaxSide))
     return std::nullopt;
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 &&
       depth != 24 && depth != 32)
@@ -292,7 +297,8 @@ std::optional<StoredSize> Bmp(ByteReader& r) {
 // reserved flags, then, after the chunks before the picture, either a still
 // picture of exactly the canvas's size (with the animation flag clear) or an
 // animation (flag set) whose ANIM chunk comes before the first frame and
-// whose first frame lies within the canvas. Left out, since they need the
+// whose first frame (its coded picture at its offset) lies within the
+// canvas. Left out, since they need the
 // chunks after the first frame's data: later frames beyond the canvas, and
 // frames after a still picture.
 
@@ -369,15 +375,25 @@ std::optional<StoredSize> WebP(ByteReader& r) {
       if (!animated || !anim_seen || !held(end)) return std::nullopt;
       // Browsers show an animation once its first frame is there whole.
       if (r.FileSize() && *r.FileSize() < end) return std::nullopt;
-      unsigned char f[16];
-      if (length >= 16) {
-        if (!r.Read(data, f, 16)) return std::nullopt;
-        // The frame's offset (in pairs of pixels) and size.
-        std::uint64_t left = 2 * std::uint64_t(f[0] | f[1] << 8 | f[2] << 16);
-        std::uint64_t top = 2 * std::uint64_t(f[3] | f[4] << 8 | f[5] << 16);
-        std::uint64_t w = (f[6] | f[7] << 8 | f[8] << 16) + 1u;
-        std::uint64_t h = (f[9] | f[10] << 8 | f[11] << 16) + 1u;
-        if (left + w > canvas.width || top + h > canvas.height)
+      unsigned char f[6];
+      if (length < 16) return canvas;
+      if (!r.Read(data, f, 6)) return std::nullopt;
+      // The frame's offset (in pairs of pixels); its size is the coded
+      // picture's, after an alpha chunk, as browsers take it.
+      std::uint64_t left = 2 * std::uint64_t(f[0] | f[1] << 8 | f[2] << 16);
+      std::uint64_t top = 2 * std::uint64_t(f[3] | f[4] << 8 | f[5] << 16);
+      std::uint64_t inner = data + 16;
+      unsigned char sub[8];
+      if (r.Read(inner, sub, 8) && std::memcmp(sub, "ALPH", 4) == 0) {
+        std::uint32_t n = Get32(sub + 4, kLittle);
+        inner += 8 + std::uint64_t{n} + (n & 1);
+      }
+      if (inner + 8 <= end && r.Read(inner, sub, 8)) {
+        std::string_view coded(reinterpret_cast<const char*>(sub), 4);
+        std::optional<StoredSize> frame =
+            WebPFrame(r, coded, inner + 8, Get32(sub + 4, kLittle));
+        if (frame && (left + frame->width > canvas.width ||
+                      top + frame->height > canvas.height))
           return std::nullopt;
       }
       return canvas;
