@@ -1,19 +1,20 @@
 // AVIF and HEIF: the ISO base media boxes, and the primary item's size from
 // its properties (portable).
 //
-// Checked in an AVIF, as browsers refuse it otherwise: boxes that lie within
-// their containers and fill the meta and item property boxes whole (none
-// running to its container's end there), a picture handler (version 0, zero
-// reserved fields, a name that ends), a whole item location box that
-// locates the primary item, which is of type av01 (with its AV1
-// configuration: marker and version 1) or grid, its item information entry
-// of version 2 or 3 with a name that ends, association entries the box
-// holds that name properties there, no unknown property marked essential,
-// version 0 of the spatial extent and pixel information, the latter with
-// channels of the depth the AV1 configuration gives, and the decoders'
-// bounds on size. Left out, since they need the picture data: where the
-// item locations point and the coded AV1 data itself. A HEIF picture is read as
-// its viewers read it.
+// Checked in an AVIF, as browsers refuse it otherwise: a meta box of version 0,
+// boxes that lie within their containers and fill the meta and item property
+// boxes whole (none running to its container's end there), a picture handler
+// (version 0, zero reserved fields, a name that ends), a whole item location
+// box that locates the primary item in at least one extent, which is of type
+// av01 (with its AV1 configuration: marker and version 1, no reserved bits) or
+// grid, as many item information entries as the box counts, the primary's of
+// version 2 or 3 with a name that ends, colour information without reserved
+// bits, association entries the box holds that name properties there, no
+// unknown property marked essential, version 0 of the spatial extent and pixel
+// information, the latter with channels of the depth the AV1 configuration
+// gives, and the decoders' bounds on size. Left out, since they need the
+// picture data: where the item locations point and the coded AV1 data itself. A
+// HEIF picture is read as its viewers read it.
 #include <algorithm>
 #include <bitset>
 #include <iterator>
@@ -268,7 +269,7 @@ bool ItemLocated(ByteReader& r, const Box& iloc, std::uint32_t item) {
     }
     at += 2 + base_size;  // the data reference and base offset
     auto extents = r.U16(at, kBig);
-    if (!extents) return false;
+    if (!extents || *extents == 0) return false;
     at +=
         2 + std::uint64_t{*extents} * (index_size + offset_size + length_size);
     if (at > iloc.end) return false;
@@ -283,12 +284,21 @@ std::optional<std::string> ItemType(ByteReader& r, const Box& iinf,
                                     std::uint32_t item) {
   auto version = r.U8(iinf.body);
   if (!version) return std::nullopt;
+  // The entry count, then that many entries, each an infe box.
+  std::optional<std::uint32_t> count;
+  if (*version == 0) {
+    if (auto n = r.U16(iinf.body + 4, kBig)) count = *n;
+  } else {
+    count = r.U32(iinf.body + 4, kBig);
+  }
+  if (!count) return std::nullopt;
   std::uint64_t pos = iinf.body + 4 + (*version == 0 ? 2 : 4);
-  for (int step = 0; step < kMaxSteps && pos < iinf.end; ++step) {
+  std::optional<std::string> found;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    if (i >= kMaxSteps) return std::nullopt;
     std::optional<Box> infe = BoxAt(r, pos, iinf.end);
-    if (!infe) return std::nullopt;
+    if (!infe || !infe->Is("infe")) return std::nullopt;
     pos = infe->end;
-    if (!infe->Is("infe")) continue;
     auto v = r.U8(infe->body);
     if (!v || (*v != 2 && *v != 3)) return std::nullopt;
     std::uint64_t at = infe->body + 4;
@@ -304,9 +314,9 @@ std::optional<std::string> ItemType(ByteReader& r, const Box& iinf,
     if (!id || at + 6 > infe->end || !r.Read(at + 2, type, 4) ||
         !NameEnds(r, at + 6, infe->end))
       return std::nullopt;
-    if (*id == item) return std::string(type, 4);
+    if (*id == item && !found) found = std::string(type, 4);
   }
-  return std::nullopt;
+  return found;
 }
 
 // Whether the handler box says the items are pictures.
@@ -359,9 +369,9 @@ std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
     if (avif && property.Is("av1C")) {
       // Its marker bit and version 1, then the profile and level, then the
       // flags that give the depth.
-      unsigned char c[3];
-      if (property.body + 4 > property.end || !r.Read(property.body, c, 3) ||
-          c[0] != 0x81)
+      unsigned char c[4];
+      if (property.body + 4 > property.end || !r.Read(property.body, c, 4) ||
+          c[0] != 0x81 || (c[3] & 0xE0) != 0)
         return std::nullopt;
       av1_depth = c[2] & 0x40 ? (c[2] & 0x20 ? 12 : 10) : 8;
     } else if (avif && property.Is("pixi")) {
@@ -378,6 +388,11 @@ std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
       }
     } else if (avif && property.Is("ispe") && r.U8(property.body) != 0) {
       return std::nullopt;
+    } else if (avif && property.Is("colr") &&
+               MagicAt(r, property.body, "nclx")) {
+      // Three code points, then the full-range flag above 7 reserved bits.
+      auto range = r.U8(property.body + 10);
+      if (!range || (*range & 0x7F) != 0) return std::nullopt;
     }
     if (property.Is("ispe") && !size) {
       auto w = r.U32(property.body + 4, kBig);
@@ -424,6 +439,7 @@ std::optional<StoredSize> Heif(ByteReader& r) {
   std::optional<Box> meta = FindBox(r, ftyp->end, kNoEnd, "meta");
   if (!meta) return std::nullopt;
   std::uint64_t children = meta->body + 4;  // after version and flags
+  if (brands.avif && r.U8(meta->body) != 0) return std::nullopt;
   std::optional<Box> pitm = FindBox(r, children, meta->end, "pitm");
   std::optional<Box> iprp = FindBox(r, children, meta->end, "iprp");
   if (!pitm || !iprp) return std::nullopt;
