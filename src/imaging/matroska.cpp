@@ -258,7 +258,7 @@ class LastBlock {
       bool unknown = false;
       auto track = Vint(reader_, e.body, false, length, unknown);
       auto time = reader_.U16(e.body + length, Endian::kBig);
-      if (!track || !time) return;
+      if (!track || !time || cluster_time_ > (std::uint64_t{1} << 53)) return;
       std::int64_t at = static_cast<std::int64_t>(cluster_time_) +
                         static_cast<std::int16_t>(*time);
       latest_ = std::max(latest_.value_or(at), at);
@@ -432,7 +432,8 @@ std::optional<TrackFacts> ReadMatroska(ByteReader& reader) {
   }
   if (!coded || !video->pixel_width || !video->pixel_height) return facts;
   // The pixel aspect: the display size (the cropped pixel size unless
-  // stated, widened or heightened for stereo) over the cropped pixel size.
+  // stated, widened or heightened for stereo) over the cropped pixel size;
+  // the bitstream's where the container states none.
   double width = static_cast<double>(video->pixel_width) -
                  static_cast<double>(video->crop[2]) -
                  static_cast<double>(video->crop[3]);
@@ -447,8 +448,12 @@ std::optional<TrackFacts> ReadMatroska(ByteReader& reader) {
                               : height;
   double wide = 1, high = 1;
   StereoFactors(video->stereo_mode, wide, high);
+  bool stated =
+      video->display_width || video->display_height || wide != 1 || high != 1;
   facts.pixel_aspect =
-      (display_width * wide * height) / (display_height * high * width);
+      !stated && coded->pixel_aspect
+          ? coded->pixel_aspect
+          : (display_width * wide * height) / (display_height * high * width);
   facts.coded = coded;
   facts.duration = length;
   return facts;

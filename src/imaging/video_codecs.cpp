@@ -79,13 +79,12 @@ std::optional<CodedSize> Checked(const BitReader& bits, std::int64_t width,
 }
 
 void SkipScalingList(BitReader& bits, int size) {
-  int last = 8, next = 8;
+  std::int64_t last = 8, next = 8;
   for (int j = 0; j < size && !bits.failed(); ++j) {
     if (next != 0) {
-      std::uint32_t code = bits.Ue();
+      std::int64_t code = bits.Ue();
       // se(v): the signed value of the code.
-      int delta = code & 1 ? static_cast<int>((code + 1) / 2)
-                           : -static_cast<int>(code / 2);
+      std::int64_t delta = code & 1 ? (code + 1) / 2 : -(code / 2);
       next = ((last + delta) % 256 + 256) % 256;
     }
     last = next == 0 ? last : next;
@@ -156,9 +155,27 @@ std::optional<CodedSize> AvcSpsSize(const std::uint8_t* nal, std::size_t n) {
   std::uint32_t chroma_array = separate_planes ? 0 : chroma_format;
   std::int64_t unit_x = chroma_array == 1 || chroma_array == 2 ? 2 : 1;
   std::int64_t unit_y = (chroma_array == 1 ? 2 : 1) * (frame_mbs_only ? 1 : 2);
-  return Checked(bits, width_mbs * 16 - unit_x * (crop[0] + crop[1]),
-                 height_units * 16 * (frame_mbs_only ? 1 : 2) -
-                     unit_y * (crop[2] + crop[3]));
+  auto size = Checked(bits, width_mbs * 16 - unit_x * (crop[0] + crop[1]),
+                      height_units * 16 * (frame_mbs_only ? 1 : 2) -
+                          unit_y * (crop[2] + crop[3]));
+  // The sample aspect, by its index in the standard's table or given.
+  if (size && bits.Bit() && bits.Bit()) {
+    static constexpr std::uint8_t kAspects[][2] = {
+        {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33}, {24, 11},
+        {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11}, {64, 33},
+        {160, 99}, {4, 3},   {3, 2},   {2, 1}};
+    std::uint32_t index = bits.Bits(8);
+    double aspect = 0;
+    if (index >= 1 && index <= 16) {
+      aspect =
+          static_cast<double>(kAspects[index - 1][0]) / kAspects[index - 1][1];
+    } else if (index == 255) {
+      std::uint32_t across = bits.Bits(16), down = bits.Bits(16);
+      if (across && down) aspect = static_cast<double>(across) / down;
+    }
+    if (!bits.failed()) size->pixel_aspect = aspect;
+  }
+  return size;
 }
 
 std::optional<CodedSize> HevcSpsSize(const std::uint8_t* nal, std::size_t n) {

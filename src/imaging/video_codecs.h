@@ -12,10 +12,13 @@ namespace tagclip::imaging {
 struct CodedSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The pixel aspect the bitstream states (H.264's), 0 when none.
+  double pixel_aspect = 0;
 };
 
 // From an `avcC` record (ISO media) or the same bytes as Matroska's codec
-// private data: the first sequence parameter set, cropped.
+// private data: the first sequence parameter set, cropped, with the sample
+// aspect of its video usability information.
 std::optional<CodedSize> AvcConfigSize(const std::uint8_t* data, std::size_t n);
 // From an `hvcC` record: the first sequence parameter set, less its
 // conformance window.

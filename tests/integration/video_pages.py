@@ -5,6 +5,7 @@ state it needs (bounded) rather than for a fixed time."""
 
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -13,6 +14,7 @@ import time
 from pathlib import Path
 
 from browser import chromium
+from pictures import copy_fixtures
 
 VIDEOS = Path(__file__).resolve().parent.parent / "imaging" / "videos"
 
@@ -28,6 +30,27 @@ def fixtures():
         rows.append((name, int(width), int(height),
                      None if duration == "-" else float(duration), shows))
     return rows
+
+
+# The extensions of the built-in video kind.
+VIDEO_EXTENSIONS = (".mp4", ".webm", ".mov", ".m4v", ".mkv")
+
+
+def of_video_kind():
+    """The fixtures the built-in video kind takes, by their extension."""
+    return [r for r in fixtures() if r[0].endswith(VIDEO_EXTENSIONS)]
+
+
+def copy_videos(folder, names):
+    """Copies of the fixtures `names` in `folder`; their paths."""
+    return copy_fixtures(folder, names, VIDEOS)
+
+
+def video_sizes(snippets, encoding="utf-8"):
+    """(src, width, height) of each <video> tag in the clipboard text."""
+    return [(src, int(w), int(h)) for src, w, h in re.findall(
+        r'<video src="([^"]*)" width=(\d+) height=(\d+)',
+        snippets.decode(encoding))]
 
 
 class Browser:
@@ -71,6 +94,24 @@ class Browser:
         self.process.wait(timeout=60)
         shutil.rmtree(self.profile, ignore_errors=True)
 
+    def receive(self, done, what, timeout):
+        """Reads messages until `done(message)` holds for one; returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\0" in self.pending:
+                text, self.pending = self.pending.split(b"\0", 1)
+                message = json.loads(text)
+                if done(message):
+                    return message
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"{what}: nothing in {timeout} s")
+            if select.select([self.receiving], [], [], left)[0]:
+                chunk = os.read(self.receiving, 1 << 20)
+                if not chunk:
+                    raise AssertionError("the browser has ended")
+                self.pending += chunk
+
     def call(self, method, params=None, session=None, timeout=60):
         self.last_id += 1
         message = {"id": self.last_id, "method": method,
@@ -78,38 +119,29 @@ class Browser:
         if session:
             message["sessionId"] = session
         os.write(self.sending, json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        while True:
-            while b"\0" in self.pending:
-                text, self.pending = self.pending.split(b"\0", 1)
-                answer = json.loads(text)
-                if answer.get("id") == self.last_id:
-                    if "error" in answer:
-                        raise AssertionError(f"{method}: {answer['error']}")
-                    return answer["result"]
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"{method}: no answer in {timeout} s")
-            if select.select([self.receiving], [], [], left)[0]:
-                chunk = os.read(self.receiving, 1 << 20)
-                if not chunk:
-                    raise AssertionError("the browser has ended")
-                self.pending += chunk
+        # Events that come before the answer are of no use here.
+        answer = self.receive(lambda m: m.get("id") == self.last_id, method,
+                              timeout)
+        if "error" in answer:
+            raise AssertionError(f"{method}: {answer['error']}")
+        return answer["result"]
 
     def evaluate(self, page, expression, timeout=120):
         """The value of `expression` (awaited) in `page` once it loaded."""
         target = self.call("Target.createTarget",
-                           {"url": page.as_uri()})["targetId"]
+                           {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget",
                             {"targetId": target, "flatten": True})["sessionId"]
-        loaded = ("new Promise(r => document.readyState == 'complete' ? r() "
-                  ": addEventListener('load', () => r()))")
-        for text in (loaded, expression):
-            result = self.call("Runtime.evaluate",
-                               {"expression": text, "awaitPromise": True,
-                                "returnByValue": True}, session, timeout)
-            if "exceptionDetails" in result:
-                raise AssertionError(result["exceptionDetails"])
+        self.call("Page.enable", session=session)
+        self.call("Page.navigate", {"url": page.as_uri()}, session)
+        self.receive(lambda m: m.get("method") == "Page.loadEventFired" and
+                     m.get("sessionId") == session, "the page's load event",
+                     timeout)
+        result = self.call("Runtime.evaluate",
+                           {"expression": expression, "awaitPromise": True,
+                            "returnByValue": True}, session, timeout)
+        if "exceptionDetails" in result:
+            raise AssertionError(result["exceptionDetails"])
         self.call("Target.closeTarget", {"targetId": target})
         return result["result"].get("value")
 
@@ -161,9 +193,7 @@ def report(page, bound_ms=30000):
 def show(names, folder):
     """The rows for a page of one <video> per fixture in `names`, copied
     into `folder`."""
-    folder.mkdir(parents=True, exist_ok=True)
-    for name in names:
-        shutil.copy(VIDEOS / name, folder / name)
+    copy_videos(folder, names)
     page = folder / "videos.html"
     page.write_text("<!doctype html><meta charset=utf-8><body>\n" + "".join(
         f'<video preload=auto src="{name}"></video>\n' for name in names))

@@ -32,6 +32,11 @@ def base(tmp):
     ffmpeg(HERE / "h264.m4v", *h264, "-f", "ipod")
     ffmpeg(HERE / "h264-moov-first.mp4", *h264, "-movflags", "+faststart")
     ffmpeg(tmp / "long.mp4", *h264, "-movflags", "+faststart", seconds="3")
+    # Movie fragments after an empty movie box, and after one with samples.
+    ffmpeg(HERE / "fragmented.mp4", *h264, "-g", "5", "-movflags",
+           "frag_keyframe+empty_moov", size="160x120", seconds="2")
+    ffmpeg(HERE / "fragmented-after-samples.mp4", *h264, "-g", "5",
+           "-movflags", "frag_keyframe", size="160x120", seconds="2")
     # Frames decoded before they are shown, as most encoders make them.
     ffmpeg(HERE / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
     ffmpeg(tmp / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
@@ -46,6 +51,9 @@ def base(tmp):
     ffmpeg(HERE / "vp9.webm", "-c:v", "libvpx-vp9")
     ffmpeg(HERE / "av1.webm", "-c:v", "libaom-av1", "-cpu-used", "8")
     ffmpeg(HERE / "h264.mkv", *h264)
+    # A sample aspect in the H.264 parameter set (and in the container).
+    ffmpeg(tmp / "sar.mp4", "-vf", "setsar=2", *h264)
+    ffmpeg(tmp / "sar.mkv", "-vf", "setsar=2", *h264)
     ffmpeg(HERE / "hevc.mkv", "-c:v", "libx265", "-x265-params",
            "log-level=error")
     ffmpeg(HERE / "theora.mkv", "-c:v", "libtheora")
@@ -141,6 +149,20 @@ def main():
             lambda f: elst_set(track(f), [(10000, 0, 1)]))
         iso(tmp, "b-frames.mp4", "b-frames-no-edit-list.mp4",
             lambda f: drop_edts(track(f)))
+        iso(tmp, "sar.mp4", "bitstream-aspect.mp4", lambda f: setattr(
+            entry(f), "kids",
+            [k for k in entry(f).kids if k.type != b"pasp"]))
+        iso(tmp, "sar.mp4", "pasp-1-1-over-bitstream-aspect.mp4",
+            lambda f: add_pasp(entry(f), 1, 1))
+        for name, change in [
+                ("bitstream-aspect.mkv",
+                 lambda v: (v.drop(0x54B0), v.drop(0x54BA))),
+                ("display-over-bitstream-aspect.mkv",
+                 lambda v: (v.set(0x54B0, uint(320)), v.set(0x54BA, uint(240)),
+                            v.drop(0x54B2)))]:
+            root = load(tmp / "sar.mkv")
+            change(video(root))
+            save(root, HERE / name)
         iso(tmp, "two.mp4", "two-tracks.mp4")
         iso(tmp, "two.mp4", "two-tracks-first-disabled.mp4",
             lambda f: tkhd_set(track(f), flags=0))
