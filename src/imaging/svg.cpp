@@ -80,11 +80,12 @@ bool EqualsLower(std::string_view s, std::string_view lower) {
          });
 }
 
+// The blanks of CSS: those of XML and the form feed.
+bool IsCssSpace(char c) { return IsXmlSpace(c) || c == '\f'; }
+
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (IsXmlSpace(s.front()) || s.front() == '\f'))
-    s.remove_prefix(1);
-  while (!s.empty() && (IsXmlSpace(s.back()) || s.back() == '\f'))
-    s.remove_suffix(1);
+  while (!s.empty() && IsCssSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsCssSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -126,7 +127,6 @@ std::optional<double> PixelsPerUnit(std::string_view unit, bool& glyphs,
   return std::nullopt;
 }
 
-bool IsCssSpace(char c) { return IsXmlSpace(c) || c == '\f'; }
 bool IsIdentChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          (c >= '0' && c <= '9') || c == '-' || c == '_';

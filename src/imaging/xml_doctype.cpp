@@ -154,7 +154,6 @@ bool DocumentType::EntityName(Entities& entities, Entity*& entity) {
 
 // <!ENTITY [%] name, a literal or an external identifier, up to '>'.
 bool DocumentType::EntityDeclaration() {
-  const std::size_t start = c_.at();
   c_.Advance(8);
   c_.SkipSpace();
   const bool parameter = !c_.AtEnd() && c_.Peek() == '%';
@@ -179,9 +178,12 @@ bool DocumentType::EntityDeclaration() {
   // The first declaration of a name counts.
   (parameter ? parameter_entities_ : entities_)
       .emplace(name, std::move(entity));
-  // Whatever follows the value, up to the end outside quotes.
-  c_.MoveTo(start);
-  return c_.SkipDeclaration();
+  // Whatever follows the value, up to the end outside quotes; Chromium lets
+  // control characters pass there.
+  const std::size_t after = c_.at();
+  if (!c_.SkipToDeclarationEnd()) return false;
+  c_.LetControlsPass(after);
+  return true;
 }
 
 // An entity's literal value: character references and parameter entities

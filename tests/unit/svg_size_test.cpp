@@ -715,6 +715,10 @@ TEST(SvgSize, WhatChromiumLetsPass) {
        subset("<!ATTLIST f a C\x01"
               "DATA #IMPLIED>"),
        {40, 30}},
+      {"after an entity's value",
+       subset("<!ENTITY w \"7\"_\x0c"
+              "P#w\x12>"),
+       {40, 30}},
       {"in a processing instruction of the subset",
        subset("<?p a\x01"
               "b?>"),
