@@ -62,6 +62,8 @@ const Syscalls table = {
     {"WriteConsoleW", ::WriteConsoleW, FALSE},
     {"MessageBoxW", ::MessageBoxW, 0},
     {"GetProcessAffinityMask", ::GetProcessAffinityMask, FALSE},
+    {"GetPrivateProfileSectionNamesA", ::GetPrivateProfileSectionNamesA, 0},
+    {"GetPrivateProfileSectionNamesW", ::GetPrivateProfileSectionNamesW, 0},
 };
 
 }  // namespace

@@ -84,6 +84,11 @@ struct Syscalls {
   Syscall<decltype(&::MessageBoxW)> MessageBoxW;
   // The processors the file work may use.
   Syscall<decltype(&::GetProcessAffinityMask)> GetProcessAffinityMask;
+  // The settings file's sections, each a kind when it lists extensions.
+  Syscall<decltype(&::GetPrivateProfileSectionNamesA)>
+      GetPrivateProfileSectionNamesA;
+  Syscall<decltype(&::GetPrivateProfileSectionNamesW)>
+      GetPrivateProfileSectionNamesW;
 };
 
 // The table.
