@@ -91,7 +91,6 @@ class WineHelpTest(WineProgramTestCase):
                  self.make("site/c.JPEG", b"x"), site / "pictures",
                  site / "gone.png"]
         files[3].mkdir()
-        ini = self.exe_w.with_suffix(".ini")
         shots = env_path("TAGCLIP_BUILD") / "screenshots"
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
@@ -108,7 +107,9 @@ class WineHelpTest(WineProgramTestCase):
                 self.assertEqual((r.returncode, r.stdout, shown),
                                  (0, b"", title))
                 self.assertEqual(self.wine.dialog_buttons, ["ok"])
-                # The extensions as the settings file lists them.
+                # The settings file the run made beside the program, and the
+                # extensions it lists.
+                ini, = self.exe_w.parent.glob("*.ini")
                 known = " ".join(
                     ext for line in ini.read_text("cp932").splitlines()
                     if line.startswith("Extention=")
