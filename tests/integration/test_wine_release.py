@@ -1,6 +1,7 @@
 """The Windows programs as they are shipped, under Wine: the version
-resource and the icon of both programs, tagclipw.exe (no console, its own
-settings file), and the release zip unpacked into a Japanese folder: both
+resource and the icon of both programs, tagclipw.exe (no console, the
+settings file of tagclip.exe beside it, an older tagclipw.ini taken over),
+and the release zip unpacked into a Japanese folder: both
 programs run on files given as Explorer gives them, and the Send To scripts
 of both folders keep one shortcut, put in, pointed to the other folder's
 program and taken out."""
@@ -15,7 +16,7 @@ from pathlib import Path
 
 from harness import (JA, WESTERN, WineProgramTestCase, env_path, screenshot,
                      windows_path)
-from settings_file import ENGLISH_HELP, first_run_file
+from settings_file import ENGLISH_HELP, ReadOnly, first_run_file
 
 CRLF = b"\r\n"
 HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
@@ -146,21 +147,90 @@ class WineReleaseTest(WineProgramTestCase):
                 paper = rows[8 + size * 90 // 256][left + size * 128 // 256]
                 self.assertTrue(min(paper) > 200, paper)
 
-    def test_tagclipw_runs_without_a_console_and_keeps_tagclipw_ini(self):
+    def test_tagclipw_runs_without_a_console_and_shares_tagclip_ini(self):
         zip_ = self.make("site/d1/a.zip", b"z" * 1234)
+        ini = self.exe.parent / "tagclip.ini"
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
-                (self.exe_w.parent / "tagclipw.ini").unlink(missing_ok=True)
+                ini.unlink(missing_ok=True)
                 r = self.wine.run(self.exe_w, [windows_path(zip_)], lang=lang)
                 self.assertEqual((r.returncode, r.stdout), (0, b""))
                 _, text = self.wine.clipboard(lang=lang)
                 self.assertEqual(text, HREF % (b"d1", b"a.zip", b"a.zip",
                                                b"1,234") + CRLF)
                 self.assertEqual(
-                    (self.exe_w.parent / "tagclipw.ini").read_bytes(),
+                    ini.read_bytes(),
                     first_run_file("cp932", "\r\n") if lang == JA else
                     first_run_file("ascii", "\r\n", ENGLISH_HELP))
-        self.assertFalse((self.exe_w.parent / "tagclip.ini").exists())
+                self.assertFalse((self.exe.parent / "tagclipw.ini").exists())
+        # What one program's run made, and the user then edited, is what the
+        # other one reads.
+        for first, second in ((self.exe, self.exe_w), (self.exe_w, self.exe)):
+            with self.subTest(first=first.name):
+                ini.unlink()
+                r = self.wine.run(first, [windows_path(zip_)])
+                self.assertEqual(r.returncode, 0)
+                ini.write_bytes(ini.read_bytes().replace(
+                    b"Template=<p><a", b"Template=<b>" + first.stem.encode() +
+                    b"</b><a", 1))
+                r = self.wine.run(second, [windows_path(zip_)])
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                _, text = self.wine.clipboard()
+                self.assertTrue(text.startswith(
+                    b"<b>" + first.stem.encode() + b"</b><a"), text)
+
+    def test_an_older_tagclipw_ini_is_taken_over_once_and_whole(self):
+        zip_ = self.make("site/d1/a.zip", b"z" * 5)
+        folder = self.exe.parent
+        ini, old = folder / "tagclip.ini", folder / "tagclipw.ini"
+        # The user's file of an older version: a template of their own, a
+        # section the program does not know, Japanese in CP932.
+        mine = ("[href]\r\nTemplate=<w>#NAME#\r\n[自分]\r\nメモ=残す\r\n"
+                .encode("cp932"))
+        theirs = b"[href]\r\nTemplate=<t>#NAME#\r\n"
+        read_only = ReadOnly(self)
+        self.addCleanup(read_only.close)
+
+        def completed(data, start):
+            # Every line the user wrote stays, and the run added the rest.
+            lines = data.split(b"\r\n")
+            for line in start.split(b"\r\n"):
+                self.assertIn(line, lines)
+            self.assertIn(b"[tag_help]", lines)
+            return True
+
+        # (program, tagclip.ini there before, folder read-only): the
+        # template the run uses, and which file the run completed, and the
+        # other (None: gone; bytes: untouched).
+        for program, shared, locked, used, kept, other in (
+                (self.exe_w, None, False, b"<w>", ini, None),
+                (self.exe, None, False, b"<w>", ini, None),
+                (self.exe_w, theirs, False, b"<t>", ini, mine),
+                (self.exe_w, None, True, b"<w>", old, None)):
+            with self.subTest(program=program.name, shared=bool(shared),
+                              locked=locked):
+                read_only.close()
+                ini.unlink(missing_ok=True)
+                old.write_bytes(mine)
+                if shared:
+                    ini.write_bytes(shared)
+                if locked:
+                    read_only(folder)
+                r = self.wine.run(program, [windows_path(zip_)])
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                _, text = self.wine.clipboard()
+                self.assertEqual(text, used + b"a.zip" + CRLF)
+                data = kept.read_bytes()
+                completed(data, shared or mine)
+                gone = old if kept == ini else ini
+                if other is None:
+                    self.assertFalse(gone.exists())
+                else:
+                    self.assertEqual(gone.read_bytes(), other)
+                # Taken over once: a second run leaves both as they are.
+                r = self.wine.run(program, [windows_path(zip_)])
+                self.assertEqual(kept.read_bytes(), data)
+                self.assertEqual(gone.exists(), other is not None)
 
 
 class WineReleaseZipTest(WineProgramTestCase):
@@ -180,14 +250,14 @@ class WineReleaseZipTest(WineProgramTestCase):
         self.unpacked = self.dir / "ダウンロード 先"
         with zipfile.ZipFile(self.zip) as z:
             z.extractall(self.unpacked)
-        self.top = self.unpacked / f"tagclip-{self.version}"
+        self.top = self.unpacked / "tagclip"
         # This build's pair: the 32-bit one at the top, the 64-bit in x64.
         self.pair = self.top / os.environ["TAGCLIP_ZIP_FOLDER"]
 
     def test_the_zip_holds_both_pairs_the_texts_and_the_script(self):
         with zipfile.ZipFile(self.zip) as z:
             names = sorted(z.namelist())
-            top = f"tagclip-{self.version}/"
+            top = "tagclip/"
             self.assertEqual(names, sorted(top + n for n in [
                 "tagclip.exe", "tagclipw.exe", "SendTo.vbs",
                 "x64/tagclip.exe", "x64/tagclipw.exe", "x64/SendTo.vbs",
@@ -221,7 +291,9 @@ class WineReleaseZipTest(WineProgramTestCase):
                     HREF % ("ソ表".encode("cp932"), b"a b.zip", b"a b.zip",
                             b"5") + CRLF +
                     IMG % (b"pics", b"p.png", b"45", b"27") + CRLF)
-                ini = exe.with_suffix(".ini")
+                # Both programs of the folder keep one settings file.
+                ini = self.pair / "tagclip.ini"
+                self.assertFalse((self.pair / "tagclipw.ini").exists())
                 self.assertEqual(ini.read_bytes(),
                                  first_run_file("cp932", "\r\n"))
                 fixed, _, _ = version_info(self.wine, exe)

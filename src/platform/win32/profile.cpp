@@ -229,11 +229,58 @@ bool Missing(const std::wstring& path) {
           ::GetLastError() == ERROR_PATH_NOT_FOUND);
 }
 
+// The one settings file of the two programs of a folder, tagclip.exe and
+// tagclipw.exe: "tagclip.ini". The name is ASCII, the same bytes in either
+// encoding of a path.
+constexpr std::string_view kSharedName = "tagclip.ini";
+constexpr std::string_view kWindowlessName = "tagclipw.ini";
+
+// Whether the last component of `path` (in the form for the wide
+// functions) is `name`, letters in either case.
+bool NamedAs(const std::wstring& path, std::string_view name) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  const std::wstring_view last = std::wstring_view(path).substr(
+      slash == std::wstring::npos ? 0 : slash + 1);
+  if (last.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    wchar_t c = last[i];
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (c != static_cast<unsigned char>(name[i])) return false;
+  }
+  return true;
+}
+
 class Win32Profiles final : public Profiles {
  public:
   explicit Win32Profiles(const Locale& locale) : locale_(locale) {}
 
-  text::Text Locate(const text::Text& beside) const override { return beside; }
+  // tagclipw.exe keeps its settings in the file of tagclip.exe beside it.
+  // A "tagclipw.ini" that an older version made, with no "tagclip.ini"
+  // beside it, becomes that file, once and whole; where it cannot be
+  // renamed (a read-only folder), it is used where it is.
+  text::Text Locate(const text::Text& beside) const override {
+    const UINT code_page =
+        beside.encoding == text::Encoding::kUtf8 ? CP_UTF8 : CP_ACP;
+    const std::wstring wide = win32::ToWide(beside.value, code_page);
+    const bool windowless = NamedAs(wide, kWindowlessName);
+    if (!windowless && !NamedAs(wide, kSharedName)) return beside;
+    const std::size_t folder =
+        beside.value.size() - kSharedName.size() - (windowless ? 1 : 0);
+    text::Text shared = beside, old = beside;
+    shared.value.replace(folder, std::string::npos, kSharedName);
+    old.value.replace(folder, std::string::npos, kWindowlessName);
+    const std::wstring shared_path =
+        win32::SystemPath(win32::ToWide(shared.value, code_page));
+    const std::wstring old_path =
+        win32::SystemPath(win32::ToWide(old.value, code_page));
+    if (!Missing(shared_path) || Missing(old_path)) return shared;
+    // Never over a file another run has made meanwhile.
+    if (win32::System().MoveFileExW(old_path.c_str(), shared_path.c_str(),
+                                    MOVEFILE_WRITE_THROUGH) ||
+        !Missing(shared_path))
+      return shared;
+    return old;
+  }
   // A file that is UTF-8 and holds more than ASCII is kept in UTF-8; every
   // other one (CP932 text is no valid UTF-8) goes to the profile functions.
   std::unique_ptr<ProfileFile> Open(const text::Text& path) override {
