@@ -200,24 +200,50 @@ bool DocumentType::EntityValue(std::string& out) {
   return true;
 }
 
-// <!ATTLIST element, then for each attribute its name, type and default;
-// the defaults of the attributes that make the size or the namespace are
-// kept. Taken as leniently as Chromium takes it: an attribute's literal is
-// its default, whatever stands between.
+// <!ATTLIST element, then for each attribute its name and definition. As
+// Chromium takes it: without an element's name the declaration is passed
+// over; the element's name and each attribute's are followed by a blank
+// (or, the element's, by the end); an attribute's name must stand where one
+// may.
 bool DocumentType::AttributeListDeclaration() {
+  const std::size_t start = c_.at();
   c_.Advance(9);
   c_.SkipSpace();
+  if (c_.AtEnd()) return c_.OutOfText();
+  if (XmlNameEnd(c_.text(), c_.at()) == c_.at()) {
+    c_.MoveTo(start);
+    return c_.SkipDeclaration();
+  }
   std::string_view element;
   if (!c_.Name(element)) return false;
-  std::string_view attribute;
+  if (!c_.Starts(">") && !c_.RequireSpace()) return false;
+  for (;;) {
+    c_.SkipSpace();
+    if (c_.AtEnd()) return c_.OutOfText();
+    if (c_.Peek() == '>') {
+      c_.Advance(1);
+      return true;
+    }
+    std::string_view attribute;
+    if (!c_.Name(attribute) || !c_.RequireSpace() ||
+        !AttributeDefinition(element, attribute))
+      return false;
+  }
+}
+
+// An attribute's type and default, after its name and a blank, up to the
+// default or the declaration's end. Taken as leniently as Chromium takes
+// it: what stands before the default is passed over; the default is a
+// literal, or a keyword after '#' followed by a blank or the end, "#FIXED"
+// by a literal. The literals of the attributes that can change what is
+// shown are kept.
+bool DocumentType::AttributeDefinition(std::string_view element,
+                                       std::string_view attribute) {
   for (;;) {
     c_.SkipSpace();
     if (c_.AtEnd()) return c_.OutOfText();
     const char c = c_.Peek();
-    if (c == '>') {
-      c_.Advance(1);
-      return true;
-    }
+    if (c == '>') return true;
     if (c == '"' || c == '\'') {
       // Only the literal is kept: its value is read when an element needs
       // it, so that defaults of elements that never occur cost nothing.
@@ -229,16 +255,18 @@ bool DocumentType::AttributeListDeclaration() {
           attribute == "xmlns")
         defaults_[element].push_back(
             {attribute, c_.text().substr(from, c_.at() - from)});
-      attribute = {};
-    } else if (c == '#') {
+      return true;
+    }
+    if (c == '#') {
       c_.Advance(1);
       std::string_view keyword;
       if (!c_.Name(keyword)) return false;
-      if (keyword != "FIXED") attribute = {};
+      if (c_.AtEnd()) return c_.OutOfText();
+      if (c_.Peek() != '>' && !IsXmlSpace(c_.Peek())) return c_.Fail();
+      if (keyword != "FIXED") return true;
     } else if (XmlNameEnd(c_.text(), c_.at()) > c_.at()) {
       std::string_view name;
       if (!c_.Name(name)) return false;
-      if (attribute.empty()) attribute = name;
     } else {
       c_.Advance(1);
     }

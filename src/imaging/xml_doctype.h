@@ -91,6 +91,8 @@ class DocumentType {
   bool EntityDeclaration();
   bool EntityValue(std::string& out);
   bool AttributeListDeclaration();
+  bool AttributeDefinition(std::string_view element,
+                           std::string_view attribute);
   bool AttributeReference(std::string_view& text);
   void KeepFirstDefaults();
 

@@ -162,6 +162,22 @@ TEST(SvgSize, MissingSidesFromTheViewBoxOr300By150) {
       {"viewBox is spelt with a capital",
        Svg("viewbox=\"0 0 40 30\""),
        {300, 150}},
+      // A side of 2^-20 or less gives no viewBox.
+      {"a viewBox of sides 1e-6", Svg("viewBox=\"0 0 1e-6 1e-6\""), {150, 150}},
+      {"of 9.537e-7", Svg("viewBox=\"0 0 9.537e-7 9.537e-7\""), {150, 150}},
+      {"of 2^-20",
+       Svg("viewBox=\"0 0 9.5367431640625e-7 9.5367431640625e-7\""),
+       {300, 150}},
+      {"of 9.536e-7", Svg("viewBox=\"0 0 9.536e-7 9.536e-7\""), {300, 150}},
+      {"a width and a viewBox 1e-5 high: no area",
+       Svg("width=\"100\" viewBox=\"0 0 1 1e-5\""),
+       {}},
+      {"a width and a viewBox 5e-7 high",
+       Svg("width=\"100\" viewBox=\"0 0 1 5e-7\""),
+       {100, 150}},
+      {"a height and a viewBox 1e-7 wide",
+       Svg("height=\"100\" viewBox=\"0 0 1e-7 1\""),
+       {300, 100}},
   });
 }
 
@@ -270,10 +286,103 @@ TEST(SvgSize, NothingWhereBrowsersShowNothing) {
       {"5001 elements deep", Nested(5000, ""), {}},
       {"so with an empty one inside", Nested(4999, "<g/>"), {}},
       {"a surrogate in UTF-8", Svg(kSized, "<desc>\xED\xA0\x80</desc>"), {}},
-      // Lengths that depend on the fonts at hand, or computed: not measured.
+      // Lengths that depend on the fonts at hand: not measured.
       {"ex", Svg("width=\"10ex\" height=\"5ex\""), {}},
       {"ch", Svg("width=\"10ch\" height=\"50\""), {}},
-      {"calc()", Svg("width=\"calc(10px + 5px)\" height=\"50\""), {}},
+  });
+}
+
+// calc(), min(), max() and clamp() in the root's width and height, each
+// with the size Chromium gives but where the value depends on the fonts at
+// hand, or on a function of CSS not read here: those are not measured.
+TEST(SvgSize, CssMathAsChromiumResolvesIt) {
+  auto width = [](const std::string& w) {
+    return Svg("width=\"" + w + "\" height=\"50\"");
+  };
+  auto shaped = [](const std::string& side, const std::string& value) {
+    return Svg(side + "=\"" + value + "\" viewBox=\"0 0 4 2\"");
+  };
+  ExpectSizes({
+      {"a sum", width("calc(10px + 5px)"), {15, 50}},
+      {"a length alone", width("calc(50px)"), {50, 50}},
+      {"inches and pixels", width("calc(1in + 4px)"), {100, 50}},
+      {"a product", width("calc(2 * 1pc)"), {32, 50}},
+      {"the default font", width("calc(1rem + 1em)"), {32, 50}},
+      {"the viewport, which has no size", width("calc(1vw + 10px)"), {10, 50}},
+      {"min()", width("min(40px, 60px)"), {40, 50}},
+      {"max()", width("max(40px, 60px)"), {60, 50}},
+      {"min() of three", width("min(10px, 20px, 5px)"), {5, 50}},
+      {"clamp() at its top", width("clamp(10px, 50px, 30px)"), {30, 50}},
+      {"at its bottom", width("clamp(10px, 5px, 30px)"), {10, 50}},
+      {"its bottom over its top", width("clamp(30px, 20px, 10px)"), {30, 50}},
+      {"without a bottom", width("clamp(none, 20px, 10px)"), {10, 50}},
+      {"without a top", width("clamp(10px, 20px, none)"), {20, 50}},
+      {"numbers alone", width("calc(10 / 2)"), {5, 50}},
+      {"a length over a length", width("calc(10px / 2px)"), {5, 50}},
+      {"products before sums", width("calc(10px + 5px * 2)"), {20, 50}},
+      {"from the left", width("calc(12px / 2 * 3)"), {18, 50}},
+      {"parentheses", width("calc(10px - (5px - 2px))"), {7, 50}},
+      {"functions inside", width("calc(min(10px, 20px) * 2)"), {20, 50}},
+      {"calc() in min()", width("min(calc(10px + 5px), 100px)"), {15, 50}},
+      {"in capitals", width("CALC(10px + 5px)"), {15, 50}},
+      {"a comment", width("calc(10px/**/ + 5px)"), {15, 50}},
+      {"a line end for a blank", width("calc(10px +\n5px)"), {15, 50}},
+      {"not closed", width("calc(10px"), {10, 50}},
+      {"pi", width("calc(pi * 1px)"), {3, 50}},
+      {"rounded", width("calc(10.5px)"), {11, 50}},
+      {"a height", Svg("width=\"40\" height=\"max(1in, 10px)\""), {40, 96}},
+      {"with the viewBox's shape",
+       shaped("width", "calc(10px + 5px)"),
+       {15, 8}},
+      // Not an expression: no length.
+      {"+ without blanks", width("calc(10px+5px)"), {300, 50}},
+      {"a signed number after a blank", width("calc(10px -5px)"), {300, 50}},
+      {"a number and a length", width("calc(10px + 5)"), {300, 50}},
+      {"a length times a length", width("calc(10px * 2px)"), {300, 50}},
+      {"an angle", width("calc(10deg)"), {300, 50}},
+      {"a blank before the parenthesis", width("calc (10px)"), {300, 50}},
+      {"text after it", width("calc(10px)x"), {300, 50}},
+      {"a product of a function", width("sign(1px) * 10px"), {300, 50}},
+      {"clamp() of two", width("clamp(10px, 20px)"), {300, 50}},
+      {"min() of nothing", width("min()"), {300, 50}},
+      // Negative, not a number, or infinite.
+      {"negative", width("calc(10px - 20px)"), {}},
+      {"min() of a negative", width("min(-10px, 5px)"), {}},
+      {"NaN", width("calc(nan * 1px)"), {}},
+      {"over 0", width("calc(10px / 0)"), {33554432, 50}},
+      {"beyond the layout range, and the viewBox's shape",
+       shaped("width", "calc(4e7px)"),
+       {33554432, 20000000}},
+      {"infinite, and the viewBox's shape",
+       shaped("width", "calc(infinity * 1px)"),
+       {33554432, 33554432}},
+      {"a written length beyond it, and the viewBox's shape",
+       Svg("width=\"2e7px\" viewBox=\"0 0 1 2\""),
+       {20000000, 33554432}},
+      // A percentage: of nothing first, then of what that gave.
+      {"a percentage alone", width("calc(50%)"), {300, 50}},
+      {"percentages alone", width("min(50%, 60%)"), {300, 50}},
+      {"half of itself", width("calc(50% + 10px)"), {15, 50}},
+      {"twice", width("calc(200% + 10px)"), {30, 50}},
+      {"less", width("calc(-50% + 20px)"), {10, 50}},
+      {"of 0", width("calc(100% + 0px)"), {}},
+      {"of a negative", width("calc(-200% - 10px)"), {}},
+      {"min() of one", width("min(50%, 10px)"), {}},
+      {"max() of one", width("max(200%, 10px)"), {20, 50}},
+      {"clamp() of one", width("clamp(1px, 50%, 100px)"), {1, 50}},
+      {"in both sides",
+       Svg("width=\"calc(50% + 10px)\" height=\"calc(100% + 20px)\""),
+       {15, 40}},
+      {"a height, and the viewBox's shape",
+       shaped("height", "calc(50% + 10px)"),
+       {30, 15}},
+      // Chromium shows these at sizes that depend on its fonts, or on
+      // functions not read here.
+      {"ex", width("calc(1ex)"), {}},
+      {"ch in a sum", width("calc(1ch + 1px)"), {}},
+      {"ex in min()", width("min(1ex, 10px)"), {}},
+      {"abs()", width("abs(-10px)"), {}},
+      {"var() inside", width("calc(var(--x, 10px))"), {}},
   });
 }
 
@@ -477,6 +586,67 @@ TEST(SvgSize, AttributeDefaultsOfTheDocumentType) {
        "<!DOCTYPE svg:svg [<!ATTLIST svg:svg width CDATA \"222\">]>"
        "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" height=\"50\"/>",
        {222, 50}},
+  });
+}
+
+// An attribute-list declaration as Chromium reads it: a name missing where
+// one must come, or a name without a blank after it, stops the document;
+// what stands between a name and its default does not.
+TEST(SvgSize, DamagedAttributeListDeclarations) {
+  auto list = [](const std::string& declaration) {
+    return Svg("width=\"40\" height=\"30\"", "",
+               Subset("<!ATTLIST " + declaration + ">"));
+  };
+  auto width = [](const std::string& declaration) {
+    return Svg("height=\"30\"", "", Subset("<!ATTLIST " + declaration + ">"));
+  };
+  ExpectSizes({
+      {"no attribute's name after the element's", list("f }"), {}},
+      {"a literal there", list("f \"x\""), {}},
+      {"a keyword there", list("f #IMPLIED"), {}},
+      {"a name starting with a digit there", list("f 1a CDATA #IMPLIED"), {}},
+      {"no name after a literal default", list("f a CDATA \"x\" }"), {}},
+      {"a literal after a keyword default",
+       list("f a CDATA #IMPLIED \"x\""),
+       {}},
+      {"two keyword defaults", list("f a CDATA #IMPLIED #IMPLIED"), {}},
+      {"the element's name before a parenthesis",
+       list("f(a) CDATA #IMPLIED"),
+       {}},
+      {"an attribute's name before a quote", list("f a\"x\""), {}},
+      {"before a parenthesis", list("f a(x|y) \"x\""), {}},
+      {"before the end", list("f a"), {}},
+      {"a last name before the end", list("f a CDATA #IMPLIED b"), {}},
+      {"a keyword before a quote", list("f a CDATA #FIXED\"x\""), {}},
+      {"a keyword before a brace", list("f a CDATA #IMPLIED}"), {}},
+      {"an unknown keyword before a default",
+       width("svg width CDATA #FOO \"70\""),
+       {}},
+      {"a default after #REQUIRED",
+       width("svg width CDATA #REQUIRED \"70\""),
+       {}},
+      {"an unknown type", list("f a FOO \"x\""), {40, 30}},
+      {"an unknown default", list("f a CDATA FOO"), {40, 30}},
+      {"an unknown keyword", list("f a CDATA #FOO"), {40, 30}},
+      {"#FIXED without its literal", list("f a CDATA #FIXED"), {40, 30}},
+      {"#FIXED before #IMPLIED", list("f a CDATA #FIXED #IMPLIED"), {40, 30}},
+      {"a brace for the type", list("f a } \"x\""), {40, 30}},
+      {"an enumeration not closed", list("f a (x|y"), {40, 30}},
+      {"nothing after the name", list("f a "), {40, 30}},
+      {"a literal right after the type", list("f a CDATA\"x\""), {40, 30}},
+      {"a name right after a literal",
+       list("f a CDATA \"x\"b CDATA #IMPLIED"),
+       {40, 30}},
+      {"a brace after a name and a blank", list("f a CDATA 'x' b }"), {40, 30}},
+      {"an element without attributes", list("f"), {40, 30}},
+      {"no element's name", list("1f a CDATA #IMPLIED"), {40, 30}},
+      {"nothing at all", list(""), {40, 30}},
+      {"a default after an unknown type",
+       width("svg width FOO \"70\""),
+       {70, 30}},
+      {"after a brace", width("svg width } \"70\""), {70, 30}},
+      {"without a type", width("svg width \"70\""), {70, 30}},
+      {"#FIXED without a type", width("svg width #FIXED \"70\""), {70, 30}},
   });
 }
 
