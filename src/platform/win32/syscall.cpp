@@ -62,6 +62,10 @@ const Syscalls table = {
     {"WriteConsoleW", ::WriteConsoleW, FALSE},
     {"MessageBoxW", ::MessageBoxW, 0},
     {"GetProcessAffinityMask", ::GetProcessAffinityMask, FALSE},
+    {"LoadLibraryW", ::LoadLibraryW, 0},
+    {"GetProcAddress", ::GetProcAddress, 0},
+    {"FreeLibrary", ::FreeLibrary, FALSE},
+    {"lstrcmpiW", ::lstrcmpiW, 0},
 };
 
 }  // namespace

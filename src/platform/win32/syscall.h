@@ -84,6 +84,12 @@ struct Syscalls {
   Syscall<decltype(&::MessageBoxW)> MessageBoxW;
   // The processors the file work may use.
   Syscall<decltype(&::GetProcessAffinityMask)> GetProcessAffinityMask;
+  // The Send To entry: the shell's DLLs loaded only when it is asked for,
+  // their functions and interfaces called through what these give.
+  Syscall<decltype(&::LoadLibraryW)> LoadLibraryW;
+  Syscall<decltype(&::GetProcAddress)> GetProcAddress;
+  Syscall<decltype(&::FreeLibrary)> FreeLibrary;
+  Syscall<decltype(&::lstrcmpiW)> lstrcmpiW;
 };
 
 // The table.
