@@ -75,17 +75,83 @@ bool ShowsAbout(const platform::Platform& platform) {
          platform.command_line.Arguments().value.empty();
 }
 
-void ShowAbout(platform::Platform& platform, const std::string& settings_path) {
+void ShowAbout(platform::Platform& platform,
+               const settings::SettingsFileReport& settings_file) {
   const platform::Locale& locale = platform.locale;
-  const std::string_view br = platform.console.LineBreak();
-  std::string text = VersionLine(br);
-  text.append(Text(locale, messages::kWhatItDoes)).append(br);
-  text.append(Text(locale, messages::kDrop)).append(br);
-  text.append(Text(locale, messages::kSettingsFile))
-      .append(settings_path)
-      .append(br);
-  platform.console.WriteOut(text);
-  platform.console.FlushNote();
+  platform::Console& console = platform.console;
+  const std::string_view br = console.LineBreak();
+  // The note's pieces, each in its own encoding; the whole note is UTF-8
+  // when a path in it is.
+  std::vector<text::Text> note = {{VersionLine(br)}};
+  auto line = [&](const text::Message& m) {
+    note.push_back({Text(locale, m).append(br)});
+  };
+  line(messages::kWhatItDoes);
+  line(messages::kDrop);
+  note.push_back({Text(locale, messages::kSettingsFile)});
+  note.push_back(settings_file.path);
+  if (!settings_file.written.ok())
+    note.push_back(
+        {Text(locale, settings_file.found ? messages::kSettingsFileNotWritten
+                                          : messages::kSettingsFileNotMade)});
+  note.push_back({std::string(br)});
+
+  platform::SendTo& send_to = platform.send_to;
+  const base::Result<platform::SendTo::Entry> entry =
+      send_to.Offered()
+          ? send_to.Find()
+          : base::Result<platform::SendTo::Entry>(base::Status::Failed(0));
+  using Points = platform::SendTo::Points;
+  if (entry) {
+    note.push_back({std::string(br)});
+    switch (entry->points) {
+      case Points::kNowhere:
+        line(messages::kSendToAddOffer);
+        break;
+      case Points::kHere:
+        line(messages::kSendToRemoveOffer);
+        break;
+      case Points::kElsewhere:
+        note.push_back({Text(locale, messages::kSendToPointsElsewhere)});
+        note.push_back(entry->target);
+        note.push_back({std::string(br)});
+        line(messages::kSendToMoveOffer);
+        break;
+    }
+  }
+  const bool utf8 = std::any_of(note.begin(), note.end(), [](const auto& t) {
+    return t.encoding == text::Encoding::kUtf8;
+  });
+  std::string text;
+  for (const text::Text& piece : note)
+    text += utf8 && piece.encoding != text::Encoding::kUtf8
+                ? locale.ToUtf8(piece.value)
+                : piece.value;
+  const text::Encoding encoding =
+      utf8 ? text::Encoding::kUtf8 : text::Encoding::kCodePage;
+  console.WriteOut(text);
+  if (!entry) {
+    console.FlushNoteIn(encoding);
+    return;
+  }
+  if (!console.FlushQuestion(encoding)) return;
+  const base::Status done =
+      entry->points == Points::kHere ? send_to.Remove() : send_to.Add();
+  std::string told;
+  if (done) {
+    told = Text(locale,
+                entry->points == Points::kHere      ? messages::kSendToRemoved
+                : entry->points == Points::kNowhere ? messages::kSendToAdded
+                                                    : messages::kSendToMoved);
+  } else {
+    told =
+        Text(locale, messages::kSendToFailed) + console.ErrorText(done.error());
+  }
+  console.WriteOut(told.append(br));
+  if (done)
+    console.FlushNote();
+  else
+    console.Flush();
 }
 
 }  // namespace tagclip::driver

@@ -300,10 +300,7 @@ int Run(platform::Platform& platform) {
     report.written = settings::CompleteSettingsFile(file, platform.locale);
     trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
-    if (about)
-      ShowAbout(platform, report.path.encoding == text::Encoding::kUtf8
-                              ? platform.locale.FromUtf8(report.path.value)
-                              : report.path.value);
+    if (about) ShowAbout(platform, report);
     const std::vector<std::string> arguments =
         ArgumentsIn(given, settings.encoding, platform.locale).value;
     trace.UsePaths(settings.encoding, platform.locale);

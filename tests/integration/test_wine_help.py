@@ -43,7 +43,7 @@ class WineHelpTest(WineProgramTestCase):
 
     def test_tagclipw_shows_help_and_what_it_is_in_a_box(self):
         shots = env_path("TAGCLIP_BUILD") / "screenshots"
-        ini = self.exe_w.with_suffix(".ini")
+        ini = self.exe_w.parent / "tagclip.ini"
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
                 ini.unlink(missing_ok=True)
@@ -56,14 +56,19 @@ class WineHelpTest(WineProgramTestCase):
                 self.assertFalse(ini.exists())
                 # Double-clicked, without files: what it is, how it is used,
                 # where its settings file is, in a box with the information
-                # icon (a blue disc), and the settings file made.
+                # icon (a blue disc), and the settings file made; after a
+                # blank line, a question on the Send To menu, answered no.
                 proc = self.wine.start(self.exe_w, [], lang=lang)
                 title, text, icon = self.wine.dialog(
                     "tagclip", lang=lang,
-                    shot=shots / f"about-{lang.split('.')[0]}.png")
+                    shot=shots / f"about-{lang.split('.')[0]}.png",
+                    press="no")
                 r = self.wine.finish(proc)
                 self.assertEqual((r.returncode, title), (0, "tagclip"))
-                self.assertEqual(self.wine.dialog_buttons, ["ok"])
+                self.assertEqual(self.wine.dialog_buttons, ["yes", "no"])
+                text, question = text.split("\r\n\r\n")
+                self.assertIn("「送る」" if lang == JA else "Send To",
+                              question)
                 drop, settings = {
                     JA: ("ファイルをここにドロップして使います。",
                          "設定ファイル: "),

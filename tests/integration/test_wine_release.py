@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -327,6 +328,22 @@ class WineReleaseZipTest(WineProgramTestCase):
         self.assertTrue(target.encode("utf-16-le") in data or
                         target.encode("cp932") in data, data)
 
+    def assert_link_leads_to(self, pair):
+        """The Send To folder holds one shortcut, tagclip, that the shell
+        reads back as starting the tagclipw.exe of `pair`."""
+        links = self.send_to_links()
+        self.assertEqual([link.name for link in links], ["tagclip.lnk"])
+        line_file = self.wine.work / "link.txt"
+        line_file.write_bytes(("\ufeff" + windows_path(links[0])).encode(
+            "utf-16-le"))
+        r = self.wine.run(self.wine.probe,
+                          ["link-target", windows_path(line_file)])
+        self.assertEqual(r.returncode, 0, r)
+        target = bytes.fromhex(r.stdout.decode().split()[1]).decode(
+            "utf-16-le")
+        self.assertEqual(target.lower(),
+                         windows_path(pair / "tagclipw.exe").lower())
+
     def test_send_to_scripts_keep_one_shortcut_and_say_where_it_points(self):
         def clear():
             for link in self.send_to_links():
@@ -372,6 +389,131 @@ class WineReleaseZipTest(WineProgramTestCase):
                 self.assertEqual(text.splitlines()[:2], [removed,
                                                          pointed + here])
                 self.assertEqual(self.send_to_links(), [])
+
+    # The note's Send To offer and what it says was done, as the user reads
+    # them.
+    OFFERS = {
+        JA: {"add": "「送る」メニューに tagclip を入れますか? 入れると、ファイル"
+                    "を選んで右クリックし、[送る] > [tagclip] を選ぶだけで、"
+                    "ドロップしたときと同じ HTML がクリップボードに入ります。",
+             "remove": "「送る」メニューに tagclip が入っています。"
+                       "取り除きますか?",
+             "elsewhere": "「送る」メニューの tagclip は、別のプログラムを"
+                          "指しています: ",
+             "move": "このプログラムに向け直しますか?",
+             "added": "「送る」メニューに tagclip を入れました。",
+             "moved": "「送る」メニューの tagclip を、このプログラムに"
+                      "向け直しました。",
+             "removed": "「送る」メニューから tagclip を取り除きました。"},
+        WESTERN: {"add": "Put tagclip into the Send To menu? Then choosing "
+                         "Send to > tagclip on selected files puts their HTML "
+                         "on the clipboard, as dropping them does.",
+                  "remove": "tagclip is in the Send To menu. Take it out?",
+                  "elsewhere": "tagclip in the Send To menu points to another "
+                               "program: ",
+                  "move": "Point it to this program?",
+                  "added": "tagclip is now in the Send To menu.",
+                  "moved": "tagclip in the Send To menu now points to this "
+                           "program.",
+                  "removed": "tagclip is no longer in the Send To menu."},
+    }
+
+    def note(self, pair, lang, answer, told=True):
+        """Starts the tagclipw.exe of `pair` without files, answers its
+        note's question with `answer` ("yes", "no") and reads the box that
+        then says what was done (when `told`); gives the question (the
+        note's text after its blank line) and what was said."""
+        proc = self.wine.start(pair / "tagclipw.exe", [], lang=lang)
+        try:
+            _, text, _ = self.wine.dialog("tagclip", lang=lang, press=answer)
+            self.assertEqual(self.wine.dialog_buttons, ["yes", "no"])
+            said = None
+            if told:
+                _, said, _ = self.wine.dialog("tagclip", lang=lang)
+                self.assertEqual(self.wine.dialog_buttons, ["ok"])
+        finally:
+            r = self.wine.finish(proc)
+        self.assertEqual(r.returncode, 0)
+        return text.split("\r\n\r\n", 1)[1], said
+
+    def run_through_link(self, path, lang):
+        """Runs the Send To entry with `path` as the shell does, and gives
+        the clipboard's text once the program has replaced it (None if it
+        never did, within a minute)."""
+        self.wine.put_text(b"before", lang=lang)
+        link = self.send_to_links()[0]
+        line_file = self.wine.work / "open.txt"
+        line_file.write_bytes(("\ufeff%s\n\"%s\"" % (
+            windows_path(link), windows_path(path))).encode("utf-16-le"))
+        r = self.wine.run(self.wine.probe,
+                          ["open-link", windows_path(line_file)], lang=lang)
+        self.assertEqual(r.returncode, 0)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            _, text = self.wine.clipboard(lang=lang)
+            if text != b"before":
+                return text
+        return None
+
+    def clear_send_to(self):
+        for link in self.send_to_links():
+            link.unlink()
+
+    def test_the_note_puts_send_to_in_points_it_here_and_takes_it_out(self):
+        self.addCleanup(self.clear_send_to)
+        zip_ = self.make("site/d1/a.zip", b"z" * 5)
+        other = self.top / ("." if self.pair != self.top else "x64")
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                said = self.OFFERS[lang]
+                self.clear_send_to()
+                self.assertEqual(self.note(self.pair, lang, "yes"),
+                                 (said["add"], said["added"]))
+                self.assert_link_leads_to(self.pair)
+                self.assertEqual(self.run_through_link(zip_, lang),
+                                 HREF % (b"d1", b"a.zip", b"a.zip", b"5") +
+                                 CRLF)
+                # Asked again: it offers to take it out; no leaves it.
+                self.assertEqual(self.note(self.pair, lang, "no", False),
+                                 (said["remove"], None))
+                self.assert_link_leads_to(self.pair)
+                # The other folder's program finds it pointing elsewhere.
+                self.assertEqual(
+                    self.note(other, lang, "yes"),
+                    (said["elsewhere"] + windows_path(
+                        self.pair / "tagclipw.exe") + "\r\n" + said["move"],
+                     said["moved"]))
+                self.assert_link_leads_to(other)
+                self.assertEqual(self.note(other, lang, "yes"),
+                                 (said["remove"], said["removed"]))
+                self.assertEqual(self.send_to_links(), [])
+
+    def test_a_new_version_unpacked_over_keeps_settings_and_send_to(self):
+        self.addCleanup(self.clear_send_to)
+        self.clear_send_to()
+        zip_ = self.make("site/d1/a.zip", b"z" * 5)
+        self.note(self.pair, WESTERN, "yes")
+        ini = self.pair / "tagclip.ini"
+        ini.write_bytes(ini.read_bytes().replace(
+            b"Template=<p><a", b"Template=<mine><a", 1))
+        edited = ini.read_bytes()
+        newer = self.dir / "dist" / "tagclip-9.9.9-windows.zip"
+        subprocess.run([sys.executable,
+                        str(ROOT / "packaging/windows/make_zip.py"),
+                        str(newer), "9.9.9",
+                        str(env_path("TAGCLIP_I686_BUILD")),
+                        str(env_path("TAGCLIP_X64_BUILD"))],
+                       check=True, timeout=120)
+        with zipfile.ZipFile(newer) as z:
+            z.extractall(self.unpacked)
+        self.assertIn("9.9.9", (self.top / "README-en.txt").read_text(
+            encoding="utf-8-sig"))
+        self.assertEqual(ini.read_bytes(), edited)
+        self.assert_link_leads_to(self.pair)
+        text = self.run_through_link(zip_, WESTERN)
+        self.assertTrue(text and text.startswith(b"<mine><a"), text)
+        self.assertEqual(ini.read_bytes(), edited)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -150,6 +150,37 @@ std::wstring OwnPath() {
   }
 }
 
+// The long form of `path` with the case the disk holds, or `path` where the
+// system cannot tell it.
+std::wstring LongPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD n = win32::System().GetLongPathNameW(path.c_str(), full.data(),
+                                               static_cast<DWORD>(full.size()));
+    if (n == 0) return path;
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
+// The short (8.3) form of `path`, or nothing where the system has none.
+std::optional<std::wstring> ShortPath(const std::wstring& path) {
+  std::wstring short_path(MAX_PATH + 1, L'\0');
+  DWORD n = win32::System().GetShortPathNameW(
+      path.c_str(), short_path.data(), static_cast<DWORD>(short_path.size()));
+  if (n == 0 || n >= short_path.size()) return std::nullopt;
+  short_path.resize(n);
+  return short_path;
+}
+
+// Whether two paths name the same file, letters in either case.
+bool Same(const std::wstring& a, const std::wstring& b) {
+  return win32::System().lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
+
 // `wide` in the ANSI code page where it holds it exactly, else UTF-8.
 text::Text ProgramText(const std::wstring& wide) {
   if (std::optional<std::string> ansi = win32::ToAnsiExactly(wide))
@@ -177,43 +208,31 @@ class Win32SendTo final : public SendTo {
     // A shortcut whose target cannot be read back points elsewhere, to a
     // program not known.
     Entry entry{Points::kElsewhere, {}};
-    Com<IShellLinkW> shell_link;
-    Com<IPersistFile> file;
-    if (!shell.MakeLink(shell_link, file) ||
-        FAILED(file->Load(link->c_str(), STGM_READ)))
-      return entry;
-    std::wstring target(32768, L'\0');
-    if (shell_link->GetPath(target.data(), static_cast<int>(target.size()),
-                            nullptr, SLGP_RAWPATH) != S_OK)
-      return entry;
-    target.resize(target.find(L'\0'));
-    if (win32::System().lstrcmpiW(target.c_str(), OwnPath().c_str()) == 0)
-      entry.points = Points::kHere;
-    entry.target = ProgramText(target);
+    std::optional<std::wstring> target = Target(shell, *link);
+    if (!target) return entry;
+    if (Same(*target, LongPath(OwnPath()))) entry.points = Points::kHere;
+    entry.target = ProgramText(*target);
     return entry;
   }
 
-  // The one shortcut, made anew over one that pointed elsewhere; it starts
-  // the program in the program's folder, with its icon.
+  // The one shortcut, made anew over one that pointed elsewhere.
   base::Status Add() override {
     Shell shell;
     base::Result<std::wstring> link = LinkPath(shell);
     if (!link) return link.status();
-    const std::wstring program = OwnPath();
+    const std::wstring program = LongPath(OwnPath());
     const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
-    Com<IShellLinkW> shell_link;
-    Com<IPersistFile> file;
-    if (base::Status made = shell.MakeLink(shell_link, file); !made)
+    if (base::Status made = Save(shell, *link, program, folder); !made)
       return made;
-    HRESULT result = shell_link->SetPath(program.c_str());
-    if (SUCCEEDED(result))
-      result = shell_link->SetWorkingDirectory(folder.c_str());
-    if (SUCCEEDED(result))
-      result = shell_link->SetIconLocation(program.c_str(), 0);
-    if (SUCCEEDED(result)) result = shell_link->SetDescription(L"tagclip");
-    if (SUCCEEDED(result)) result = file->Save(link->c_str(), TRUE);
-    if (FAILED(result)) return Failed(result);
-    return {};
+    // Wine keeps a shortcut's target in the ANSI code page only: where that
+    // lost characters, the target and folder go in their short forms,
+    // which it holds.
+    std::optional<std::wstring> saved = Target(shell, *link);
+    if (saved && Same(*saved, program)) return {};
+    std::optional<std::wstring> short_program = ShortPath(program),
+                                short_folder = ShortPath(folder);
+    if (!short_program || !short_folder) return {};
+    return Save(shell, *link, *short_program, *short_folder);
   }
 
   base::Status Remove() override {
@@ -225,6 +244,43 @@ class Win32SendTo final : public SendTo {
   }
 
  private:
+  // The program the shortcut at `link` starts, in its long form; nothing
+  // when it cannot be read back.
+  static std::optional<std::wstring> Target(const Shell& shell,
+                                            const std::wstring& link) {
+    Com<IShellLinkW> shell_link;
+    Com<IPersistFile> file;
+    if (!shell.MakeLink(shell_link, file) ||
+        FAILED(file->Load(link.c_str(), STGM_READ)))
+      return std::nullopt;
+    std::wstring target(32768, L'\0');
+    if (shell_link->GetPath(target.data(), static_cast<int>(target.size()),
+                            nullptr, SLGP_RAWPATH) != S_OK)
+      return std::nullopt;
+    target.resize(target.find(L'\0'));
+    return LongPath(target);
+  }
+
+  // Writes the shortcut at `link`: it starts `program` in `folder`, with
+  // the program's icon.
+  static base::Status Save(const Shell& shell, const std::wstring& link,
+                           const std::wstring& program,
+                           const std::wstring& folder) {
+    Com<IShellLinkW> shell_link;
+    Com<IPersistFile> file;
+    if (base::Status made = shell.MakeLink(shell_link, file); !made)
+      return made;
+    HRESULT result = shell_link->SetPath(program.c_str());
+    if (SUCCEEDED(result))
+      result = shell_link->SetWorkingDirectory(folder.c_str());
+    if (SUCCEEDED(result))
+      result = shell_link->SetIconLocation(program.c_str(), 0);
+    if (SUCCEEDED(result)) result = shell_link->SetDescription(L"tagclip");
+    if (SUCCEEDED(result)) result = file->Save(link.c_str(), TRUE);
+    if (FAILED(result)) return Failed(result);
+    return {};
+  }
+
   static base::Result<std::wstring> LinkPath(const Shell& shell) {
     base::Result<std::wstring> folder = shell.SendToFolder();
     if (!folder) return folder.status();

@@ -66,6 +66,8 @@ const Syscalls table = {
     {"GetProcAddress", ::GetProcAddress, 0},
     {"FreeLibrary", ::FreeLibrary, FALSE},
     {"lstrcmpiW", ::lstrcmpiW, 0},
+    {"GetShortPathNameW", ::GetShortPathNameW, 0},
+    {"GetLongPathNameW", ::GetLongPathNameW, 0},
 };
 
 }  // namespace

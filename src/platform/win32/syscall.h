@@ -90,6 +90,9 @@ struct Syscalls {
   Syscall<decltype(&::GetProcAddress)> GetProcAddress;
   Syscall<decltype(&::FreeLibrary)> FreeLibrary;
   Syscall<decltype(&::lstrcmpiW)> lstrcmpiW;
+  Syscall<decltype(&::GetShortPathNameW)> GetShortPathNameW;
+  // Names as the disk holds them.
+  Syscall<decltype(&::GetLongPathNameW)> GetLongPathNameW;
 };
 
 // The table.
