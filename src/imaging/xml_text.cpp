@@ -112,12 +112,12 @@ std::optional<XmlText> ReadXmlText(ByteReader& r) {
   return text;
 }
 
-std::size_t XmlNameEnd(std::string_view s, std::size_t at) {
+std::size_t XmlNameEnd(std::string_view s, std::size_t at, bool any_first) {
   std::size_t i = at;
   while (i < s.size()) {
     std::size_t n;
     char32_t c = text::Utf8CodePointAt(s, i, n);
-    if (!(i == at ? IsNameStartCode(c) : IsNameCode(c))) break;
+    if (!(i == at && !any_first ? IsNameStartCode(c) : IsNameCode(c))) break;
     i += n;
   }
   return i;
@@ -128,8 +128,9 @@ bool IsQualifiedName(std::string_view name) {
   if (colon == std::string_view::npos) return true;
   if (colon == 0 || name.find(':', colon + 1) != std::string_view::npos)
     return false;
-  std::string_view local = name.substr(colon + 1);
-  return !local.empty() && XmlNameEnd(local, 0) > 0;
+  // The local part may begin with any character of a name, as Chromium
+  // takes it.
+  return colon + 1 < name.size();
 }
 
 std::string_view PrefixOf(std::string_view name) {

@@ -54,6 +54,12 @@ std::string Svg(const std::string& attributes, const std::string& inside = "",
   return before + "<svg " + kNs + " " + attributes + ">" + inside + "</svg>";
 }
 const std::string kSized = "width=\"100\" height=\"50\"";
+// `s` `n` times over.
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 // The sized root with `depth` elements nested in it around `inside`.
 std::string Nested(int depth, const std::string& inside) {
   std::string s;
@@ -292,7 +298,7 @@ TEST(SvgSize, NothingWhereBrowsersShowNothing) {
   });
 }
 
-// calc(), min(), max() and clamp() in the root's width and height, each
+// CSS math functions in the root's width and height, each
 // with the size Chromium gives but where the value depends on the fonts at
 // hand, or on a function of CSS not read here: those are not measured.
 TEST(SvgSize, CssMathAsChromiumResolvesIt) {
@@ -334,6 +340,21 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"with the viewBox's shape",
        shaped("width", "calc(10px + 5px)"),
        {15, 8}},
+      {"abs()", width("abs(-10px)"), {10, 50}},
+      {"sign()", width("calc(sign(-1px) * -10px)"), {10, 50}},
+      {"round()", width("round(10.6px, 1px)"), {11, 50}},
+      {"round() up", width("round(up, 10.1px, 5px)"), {15, 50}},
+      {"round() of a length without a step", width("round(10.4px)"), {300, 50}},
+      {"mod()", width("mod(-25px, 10px)"), {5, 50}},
+      {"rem()", width("rem(25px, -10px)"), {5, 50}},
+      {"mod() by 0", width("mod(25px, 0px)"), {}},
+      {"hypot()", width("hypot(3px, 4px, 12px)"), {13, 50}},
+      {"hypot() of a percentage", width("hypot(30%, 40px)"), {42, 50}},
+      {"sqrt()", width("calc(sqrt(16) * 1px)"), {4, 50}},
+      {"sqrt() of a length", width("sqrt(16px)"), {300, 50}},
+      {"pow()", width("calc(pow(2, 10) * 1px)"), {1024, 50}},
+      {"exp()", width("calc(exp(2) * 1px)"), {7, 50}},
+      {"log()", width("calc(log(8, 2) * 1px)"), {3, 50}},
       // Not an expression: no length.
       {"+ without blanks", width("calc(10px+5px)"), {300, 50}},
       {"a signed number after a blank", width("calc(10px -5px)"), {300, 50}},
@@ -345,6 +366,15 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"a product of a function", width("sign(1px) * 10px"), {300, 50}},
       {"clamp() of two", width("clamp(10px, 20px)"), {300, 50}},
       {"min() of nothing", width("min()"), {300, 50}},
+      {"100 functions and parentheses deep",
+       width("min(" + Repeat("(", 99) + "10px" + Repeat(")", 99) + ", 20px)"),
+       {10, 50}},
+      {"101",
+       width(Repeat("calc(", 101) + "10px" + Repeat(")", 101)),
+       {300, 50}},
+      {"64 KiB of parentheses",
+       width("calc(" + std::string(65000, '(') + "10px)"),
+       {300, 50}},
       // Negative, not a number, or infinite.
       {"negative", width("calc(10px - 20px)"), {}},
       {"min() of a negative", width("min(-10px, 5px)"), {}},
@@ -359,7 +389,9 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"a written length beyond it, and the viewBox's shape",
        Svg("width=\"2e7px\" viewBox=\"0 0 1 2\""),
        {20000000, 33554432}},
-      // A percentage: of nothing first, then of what that gave.
+      // A percentage: of nothing first, then of what that gave, as Chromium
+      // gives it for a picture not yet laid out (once laid out, it is taken
+      // of the box the picture is shown in).
       {"a percentage alone", width("calc(50%)"), {300, 50}},
       {"percentages alone", width("min(50%, 60%)"), {300, 50}},
       {"half of itself", width("calc(50% + 10px)"), {15, 50}},
@@ -381,7 +413,7 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"ex", width("calc(1ex)"), {}},
       {"ch in a sum", width("calc(1ch + 1px)"), {}},
       {"ex in min()", width("min(1ex, 10px)"), {}},
-      {"abs()", width("abs(-10px)"), {}},
+      {"sin()", width("calc(sin(90deg) * 10px)"), {}},
       {"var() inside", width("calc(var(--x, 10px))"), {}},
   });
 }
@@ -413,11 +445,6 @@ TEST(SvgSize, WellFormedDetailsThatDoNotStopIt) {
 // A document type of the internal subset `subset`, before the root.
 std::string Subset(const std::string& subset) {
   return "<!DOCTYPE svg [" + subset + "]>";
-}
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
 }
 // Entities e0 "x", and e1 to e`n`, each the reference to the one before.
 std::string Chain(int n) {
@@ -647,6 +674,124 @@ TEST(SvgSize, DamagedAttributeListDeclarations) {
       {"after a brace", width("svg width } \"70\""), {70, 30}},
       {"without a type", width("svg width \"70\""), {70, 30}},
       {"#FIXED without a type", width("svg width #FIXED \"70\""), {70, 30}},
+  });
+}
+
+// Places where Chromium lets pass what XML does not allow, and the
+// neighbouring ones where it does not.
+TEST(SvgSize, WhatChromiumLetsPass) {
+  const std::string root = "<svg " + kNs + " width=\"40\" height=\"30\"/>";
+  auto subset = [&](const std::string& declarations) {
+    return Subset(declarations) + root;
+  };
+  auto value = [&](const std::string& id) {
+    return "<svg " + kNs + " width=\"40\" height=\"30\" id=\"" + id + "\"/>";
+  };
+  auto tagged = [&](const std::string& attributes, const std::string& inside) {
+    return "<svg " + kNs + " width=\"40\" height=\"30\" " + attributes + ">" +
+           inside + "</svg>";
+  };
+  auto declared = [&](const std::string& encoding) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + root;
+  };
+  ExpectSizes({
+      // Control characters.
+      {"in a comment of the internal subset",
+       subset("<!-- a\x01"
+              "b -->"),
+       {40, 30}},
+      {"in the system literal",
+       "<!DOCTYPE svg SYSTEM \"a\x01"
+       "b\">" +
+           root,
+       {40, 30}},
+      {"NUL there",
+       "<!DOCTYPE svg SYSTEM \"a" + std::string(1, '\0') + "b\">" + root,
+       {40, 30}},
+      {"in an element's declaration",
+       subset("<!ELEMENT s\x01vg ANY>"),
+       {40, 30}},
+      {"in an attribute's type",
+       subset("<!ATTLIST f a C\x01"
+              "DATA #IMPLIED>"),
+       {40, 30}},
+      {"after an entity's value",
+       subset("<!ENTITY w \"7\"_\x0c"
+              "P#w\x12>"),
+       {40, 30}},
+      {"in a processing instruction of the subset",
+       subset("<?p a\x01"
+              "b?>"),
+       {}},
+      {"in an entity's value",
+       subset("<!ENTITY e \"a\x01"
+              "b\">"),
+       {}},
+      {"in a default",
+       subset("<!ATTLIST f a CDATA \"a\x01"
+              "b\">"),
+       {}},
+      {"between declarations",
+       subset("<!ENTITY a 'x'>\x01<!ENTITY b 'y'>"),
+       {}},
+      {"in the public literal",
+       "<!DOCTYPE svg PUBLIC \"a\x01"
+       "b\" \"c\">" +
+           root,
+       {}},
+      {"in a comment before the document type",
+       "<!-- a\x01"
+       "b -->" +
+           root,
+       {}},
+      {"in one after the root",
+       root + "<!-- a\x01"
+              "b -->",
+       {}},
+      // The document type.
+      {"an internal subset right after the name",
+       "<!DOCTYPE svg[<!ENTITY w \"7\">]>" + root,
+       {}},
+      {"right after the system literal",
+       "<!DOCTYPE svg SYSTEM \"x\"[]>" + root,
+       {40, 30}},
+      {"an element's name that begins with a hyphen",
+       subset("<!ATTLIST -f a CDATA \"x\">"),
+       {40, 30}},
+      {"with a digit, for no element of that name",
+       "<!DOCTYPE svg [<!ATTLIST 1svg width CDATA \"70\">]><svg " + kNs +
+           " height=\"30\"/>",
+       {300, 30}},
+      {"with a brace", subset("<!ATTLIST {vg a CDATA \"x\">"), {}},
+      {"< before a default", subset("<!ATTLIST f a < \"x\">"), {}},
+      {"! before a default", subset("<!ATTLIST f a ! \"x\">"), {40, 30}},
+      {"no blank before the document type's name",
+       "<!DOCTYPEsvg [<!ENTITY w \"7\">]>" + root,
+       {40, 30}},
+      {"no name", "<!DOCTYPE [<!ENTITY w \"7\">]>" + root, {}},
+      {"a name beginning with a digit", "<!DOCTYPE 1svg>" + root, {}},
+      // Qualified names.
+      {"a prefix beginning with a digit",
+       tagged("xmlns:8a=\"http://x\"", ""),
+       {40, 30}},
+      {"a local name beginning with a hyphen",
+       tagged("xmlns:x=\"u\" x:-y=\"1\"", ""),
+       {40, 30}},
+      {"an element's", tagged("xmlns:x=\"u\"", "<x:8y/>"), {40, 30}},
+      {"an element's prefix beginning with a digit",
+       tagged("xmlns:8a=\"u\"", "<8a:g/>"),
+       {}},
+      // Attribute values.
+      {"</ in a value", value("a</b"), {40, 30}},
+      {"in a width, no length",
+       "<svg " + kNs + " width=\"4</svg>\" height=\"30\"/>",
+       {300, 30}},
+      {"< and a blank in a value", value("a< b"), {}},
+      {"< at a value's end", value("a<"), {}},
+      // The XML declaration.
+      {"an encoding's name after a blank", declared(" UTF-8"), {40, 30}},
+      {"an empty one", declared(""), {40, 30}},
+      {"an unknown one", declared("foo"), {40, 30}},
   });
 }
 

@@ -269,12 +269,14 @@ class PosixClipboard final : public Clipboard {
       ClipboardTool& tried = tried_.emplace_back();
       tried.name = tool.argv[0];
       if (!HasVariable(tool.display_variable)) {
+        tried.no_display = true;
         tried.not_tried = std::string("no ") + tool.display_kind +
                           " display (" + tool.display_variable + " not set)";
         continue;
       }
       const std::string file = posix::FindOnPath(tried.name);
       if (file.empty()) {
+        tried.not_installed = true;
         tried.not_tried = "not on PATH";
         outcome = base::Status::Failed(ENOENT);
         continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/child.h"
+#include "platform/posix/convert.h"
 #include "platform/posix/syscall.h"
 #include "text/utf8.h"
 
@@ -73,16 +74,19 @@ std::string NotificationBody(std::string_view text) {
 // through notify-send, its argument vector passed as it is, and waits for
 // it at most kNotifyTime. No client, no session bus or no notification
 // service: nothing is shown, and nothing is said.
-void Notify(std::string_view text, bool failure) {
+void Notify(std::string_view title, std::string_view text, bool failure) {
   if (!HasSessionBus()) return;
+  const std::string summary = NotificationBody(title);
   const std::string body = NotificationBody(text);
+  // Normal urgency, also for a failure: the notification goes away by
+  // itself, as the desktop's others do.
   std::vector<const char*> argv = {
       "notify-send",
       "--app-name=tagclip",
       failure ? "--icon=dialog-error" : "--icon=tagclip",
-      failure ? "--urgency=critical" : "--urgency=normal",
+      "--urgency=normal",
       "--",
-      "tagclip",
+      summary.c_str(),
       body.c_str(),
       nullptr};
   const std::string file = posix::FindOnPath(argv[0]);
@@ -115,6 +119,13 @@ class PosixConsole final : public Console {
   bool Unattended() const override { return notify_; }
   void FlushNote() override { Show(false); }
 
+  bool ShowNotice(const Notice& notice, NoticeKind kind) override {
+    if (!notify_) return false;
+    shown_.clear();
+    Notify(notice.title, notice.body, kind != NoticeKind::kNote);
+    return false;
+  }
+
   bool Tracing() const override { return tracing_; }
 
   void WriteTrace(std::string_view line) override {
@@ -132,7 +143,12 @@ class PosixConsole final : public Console {
   // line breaks at its end.
   void Show(bool failure) {
     while (shown_.ends_with('\n')) shown_.pop_back();
-    if (!shown_.empty()) Notify(shown_, failure);
+    // The help and the note are in the code set of the locale, set after
+    // the console was made; D-Bus carries UTF-8.
+    if (!shown_.empty())
+      Notify("tagclip",
+             posix::LinesInUtf8(shown_, posix::LocaleCodeset().c_str()),
+             failure);
     shown_.clear();
   }
 
