@@ -28,6 +28,15 @@ std::string Text(const platform::Locale& locale, const text::Message& m) {
                                  : std::string(m.english);
 }
 
+// Appends `piece` to `out`, made UTF-8 when `utf8` and it is not.
+void Append(std::string& out, const text::Text& piece, bool utf8,
+            const platform::Locale& locale) {
+  if (utf8 && piece.encoding != text::Encoding::kUtf8)
+    out += locale.ToUtf8(piece.value);
+  else
+    out += piece.value;
+}
+
 // "tagclip 1.0.0", the project's version, and a line break.
 std::string VersionLine(std::string_view line_break) {
   std::string line = "tagclip " TAGCLIP_VERSION;
@@ -80,73 +89,61 @@ void ShowAbout(platform::Platform& platform,
   const platform::Locale& locale = platform.locale;
   platform::Console& console = platform.console;
   const std::string_view br = console.LineBreak();
-  // The note's pieces, each in its own encoding; the whole note is UTF-8
-  // when a path in it is.
-  std::vector<text::Text> note = {{VersionLine(br)}};
-  auto line = [&](const text::Message& m) {
-    note.push_back({Text(locale, m).append(br)});
-  };
-  line(messages::kWhatItDoes);
-  line(messages::kDrop);
-  note.push_back({Text(locale, messages::kSettingsFile)});
-  note.push_back(settings_file.path);
-  if (!settings_file.written.ok())
-    note.push_back(
-        {Text(locale, settings_file.found ? messages::kSettingsFileNotWritten
-                                          : messages::kSettingsFileNotMade)});
-  note.push_back({std::string(br)});
-
   platform::SendTo& send_to = platform.send_to;
   const base::Result<platform::SendTo::Entry> entry =
       send_to.Offered()
           ? send_to.Find()
           : base::Result<platform::SendTo::Entry>(base::Status::Failed(0));
   using Points = platform::SendTo::Points;
-  if (entry) {
-    note.push_back({std::string(br)});
-    switch (entry->points) {
-      case Points::kNowhere:
-        line(messages::kSendToAddOffer);
-        break;
-      case Points::kHere:
-        line(messages::kSendToRemoveOffer);
-        break;
-      case Points::kElsewhere:
-        note.push_back({Text(locale, messages::kSendToPointsElsewhere)});
-        note.push_back(entry->target);
-        note.push_back({std::string(br)});
-        line(messages::kSendToMoveOffer);
-        break;
-    }
-  }
-  const bool utf8 = std::any_of(note.begin(), note.end(), [](const auto& t) {
-    return t.encoding == text::Encoding::kUtf8;
-  });
+  const bool elsewhere = entry && entry->points == Points::kElsewhere;
+  // The note is in the ANSI code page, or all in UTF-8 when a path in it
+  // is beyond it.
+  const bool utf8 =
+      settings_file.path.encoding == text::Encoding::kUtf8 ||
+      (elsewhere && entry->target.encoding == text::Encoding::kUtf8);
   std::string text;
-  for (const text::Text& piece : note)
-    text += utf8 && piece.encoding != text::Encoding::kUtf8
-                ? locale.ToUtf8(piece.value)
-                : piece.value;
+  Append(text, {VersionLine(br)}, utf8, locale);
+  Append(text, {Text(locale, messages::kWhatItDoes).append(br)}, utf8, locale);
+  Append(text, {Text(locale, messages::kDrop).append(br)}, utf8, locale);
+  Append(text, {Text(locale, messages::kSettingsFile)}, utf8, locale);
+  Append(text, settings_file.path, utf8, locale);
+  if (!settings_file.written.ok())
+    Append(text,
+           {Text(locale, settings_file.found ? messages::kSettingsFileNotWritten
+                                             : messages::kSettingsFileNotMade)},
+           utf8, locale);
+  text.append(br);
   const text::Encoding encoding =
       utf8 ? text::Encoding::kUtf8 : text::Encoding::kCodePage;
-  console.WriteOut(text);
   if (!entry) {
+    console.WriteOut(text);
     console.FlushNoteIn(encoding);
     return;
   }
-  if (!console.FlushQuestion(encoding)) return;
-  const base::Status done =
-      entry->points == Points::kHere ? send_to.Remove() : send_to.Add();
-  std::string told;
-  if (done) {
-    told = Text(locale,
-                entry->points == Points::kHere      ? messages::kSendToRemoved
-                : entry->points == Points::kNowhere ? messages::kSendToAdded
-                                                    : messages::kSendToMoved);
-  } else {
-    told =
-        Text(locale, messages::kSendToFailed) + console.ErrorText(done.error());
+  text.append(br);
+  if (elsewhere) {
+    Append(text, {Text(locale, messages::kSendToPointsElsewhere)}, utf8,
+           locale);
+    Append(text, entry->target, utf8, locale);
+    text.append(br);
   }
+  Append(text,
+         {Text(locale, entry->points == Points::kNowhere
+                           ? messages::kSendToAddOffer
+                       : elsewhere ? messages::kSendToMoveOffer
+                                   : messages::kSendToRemoveOffer)},
+         utf8, locale);
+  console.WriteOut(text);
+  if (!console.FlushQuestion(encoding)) return;
+  const base::Status done = elsewhere || entry->points == Points::kNowhere
+                                ? send_to.Add()
+                                : send_to.Remove();
+  std::string told = !done ? Text(locale, messages::kSendToFailed) +
+                                 console.ErrorText(done.error())
+                     : elsewhere ? Text(locale, messages::kSendToMoved)
+                     : entry->points == Points::kNowhere
+                         ? Text(locale, messages::kSendToAdded)
+                         : Text(locale, messages::kSendToRemoved);
   console.WriteOut(told.append(br));
   if (done)
     console.FlushNote();

@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "driver/about.h"
@@ -326,7 +327,7 @@ int Run(platform::Platform& platform) {
     // The settings are read, then the file is completed with them and its
     // help, before any argument is looked at.
     settings::SettingsFile file = settings::OpenSettingsFile(platform);
-    const text::Encoded<std::vector<std::string>> given =
+    text::Encoded<std::vector<std::string>> given =
         platform.command_line.Arguments();
     const text::Encoded<settings::Settings> settings =
         settings::ReadSettings(file, platform.locale, given.encoding);
@@ -343,7 +344,7 @@ int Run(platform::Platform& platform) {
     trace.SettingsFile(report);
     if (about) ShowAbout(platform, report);
     const std::vector<std::string> arguments =
-        ArgumentsIn(given, settings.encoding, platform.locale).value;
+        ArgumentsIn(std::move(given), settings.encoding, platform.locale).value;
     trace.UsePaths(settings.encoding, platform.locale);
     if (!arguments.empty()) platform.clipboard.Prepare();
     NothingMade nothing;

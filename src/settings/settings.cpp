@@ -125,8 +125,13 @@ base::Result<platform::ProfileFile::Flushed> CompleteSettingsFile(
     base::Status written =
         WriteBack(*file.profile, file.stored.value,
                   locale.ForText(file.stored.encoding), locale.ShowsJapanese());
-    return written ? file.profile->Flush() : written;
+    base::Result<platform::ProfileFile::Flushed> flushed =
+        written ? file.profile->Flush() : written;
+    // Closed here: nothing of the file is left for the rest of the run.
+    file.profile.reset();
+    return flushed;
   } catch (const std::bad_alloc&) {
+    file.profile.reset();
     return base::Status::Failed(0, true);
   }
 }

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "base/profile_text.h"
@@ -110,7 +111,13 @@ class PosixProfileFile final : public ProfileFile {
       : path_(std::move(path)), code_page_(code_page) {}
 
   // The outcome is the caller's to ask through Flush(); here it is lost.
-  ~PosixProfileFile() override { Flush(); }
+  // A flush that runs out of memory leaves the file as it was.
+  ~PosixProfileFile() override {
+    try {
+      Flush();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <optional>
 
 #include "base/profile_text.h"
@@ -20,15 +21,24 @@ namespace {
 
 class Win32ProfileFile final : public ProfileFile {
  public:
-  // `path` is ANSI, or UTF-8 when `wide`: the wide profile functions take
-  // it, and the values stay ANSI text.
-  Win32ProfileFile(std::string path, bool wide)
+  // `path` is ANSI, or UTF-8 when `utf8_path`. The values are ANSI text, or
+  // UTF-8 when `unicode_values` (a file in UTF-16, which the wide profile
+  // functions read and write as it is). Either goes to the wide functions.
+  Win32ProfileFile(std::string path, bool utf8_path, bool unicode_values)
       : path_(std::move(path)),
-        wide_(wide),
-        wide_path_(wide ? win32::SystemPath(win32::ToWide(path_, CP_UTF8))
-                        : std::wstring()) {}
+        wide_(utf8_path || unicode_values),
+        values_(unicode_values ? CP_UTF8 : CP_ACP),
+        wide_path_(wide_ ? win32::SystemPath(win32::ToWide(
+                               path_, utf8_path ? CP_UTF8 : CP_ACP))
+                         : std::wstring()) {}
 
-  ~Win32ProfileFile() override { Flush(); }
+  // A flush that runs out of memory leaves the file as it was.
+  ~Win32ProfileFile() override {
+    try {
+      Flush();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
@@ -48,10 +58,10 @@ class Win32ProfileFile final : public ProfileFile {
   }
 
   // A value the file holds already, as this program reads it, is not
-  // written again: the profile functions write through the ANSI code page,
-  // which would lose what it cannot hold (characters of a UTF-16 file, the
-  // quotes around a value that a read drops, and on Wine, whose writes take
-  // at most 64 KiB, the end of a longer value).
+  // written again: that would lose what a write cannot carry (the quotes
+  // around a value that a read drops, and on Wine, whose writes take at
+  // most 64 KiB, the end of a longer value; in an ANSI file through the
+  // ANSI code page, characters it cannot hold).
   base::Status Write(const std::string& section, const std::string& key,
                      const std::string& value) override {
     // A line end is never part of a stored value: it tells a missing key.
@@ -81,8 +91,13 @@ class Win32ProfileFile final : public ProfileFile {
   }
 
  private:
-  static std::wstring Wide(const std::string& ansi) {
-    return win32::ToWide(ansi, CP_ACP);
+  std::wstring Wide(const std::string& text) const {
+    return win32::ToWide(text, values_);
+  }
+
+  text::Encoding TextEncoding() const override {
+    return values_ == CP_UTF8 ? text::Encoding::kUtf8
+                              : text::Encoding::kCodePage;
   }
 
   std::string ReadWide(const std::string& section, const std::string& key,
@@ -97,13 +112,14 @@ class Win32ProfileFile final : public ProfileFile {
           value.data(), size, wide_path_.c_str());
       if (n + 1 < size || size >= 0x20000000) {
         value.resize(n);
-        return win32::FromWide(value, CP_ACP);
+        return win32::FromWide(value, values_);
       }
     }
   }
 
   std::string path_;
   bool wide_;
+  UINT values_;  // the code page of the values
   std::wstring wide_path_;
   bool written_ = false;
 };
@@ -127,7 +143,13 @@ class TextProfileFile final : public ProfileFile {
         text_(bom_ ? bytes->substr(text::kUtf8Bom.size()) : bytes.value_or(""),
               code_page_) {}
 
-  ~TextProfileFile() override { Flush(); }
+  // A flush that runs out of memory leaves the file as it was.
+  ~TextProfileFile() override {
+    try {
+      Flush();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
@@ -220,6 +242,11 @@ std::optional<std::string> ReadWhole(const std::wstring& path) {
   return bytes;
 }
 
+// Whether `bytes` begin with a UTF-16 byte-order mark, either byte order.
+bool IsUtf16(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
 // Whether there is nothing at `path` (the form for the wide functions).
 bool Missing(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -291,15 +318,20 @@ class Win32Profiles final : public Profiles {
     if (bytes && text::HasNonAscii(*bytes) && text::IsUtf8(*bytes))
       return std::make_unique<TextProfileFile>(wide, *bytes,
                                                text::Encoding::kUtf8, utf8_);
-    // The profile functions take no path beyond MAX_PATH units.
+    // The profile functions take no path beyond MAX_PATH units. A UTF-16
+    // file there is not edited as text: it is left as it is, unread.
     if (wide.starts_with(L"\\\\?\\")) {
+      if (bytes && IsUtf16(*bytes)) bytes.reset();
       if (!bytes && Missing(wide)) bytes.emplace();
       return std::make_unique<TextProfileFile>(
           wide, bytes, text::Encoding::kCodePage, locale_.CodePage());
     }
-    // The wide profile functions take a path beyond the code page; the
-    // values stay ANSI.
-    return std::make_unique<Win32ProfileFile>(path.value, utf8_path);
+    // The wide profile functions take a path beyond the code page, and a
+    // file in UTF-16 (Notepad's "Unicode", either byte order), whose every
+    // character they read and write; its values are then UTF-8, those of
+    // any other file ANSI.
+    return std::make_unique<Win32ProfileFile>(path.value, utf8_path,
+                                              bytes && IsUtf16(*bytes));
   }
 
  private:
