@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "platform/locale.h"
@@ -25,6 +26,9 @@ class ProfileFile {
   // read. Never fails.
   virtual std::string Read(const std::string& section, const std::string& key,
                            const std::string& fallback) = 0;
+  // The names of the file's sections in the order they stand, each once;
+  // none when the file is missing or cannot be read.
+  virtual std::vector<std::string> Sections() = 0;
   // Sets the value of `key` in `section`, making the file, the section or the
   // entry when missing. Fails when the system refuses the write.
   virtual base::Status Write(const std::string& section, const std::string& key,
@@ -32,6 +36,9 @@ class ProfileFile {
   // Makes the writes so far reach the file. A failure leaves the old file
   // whole.
   virtual base::Result<Flushed> Flush() = 0;
+  // Drops the writes not yet flushed, where writes wait for the flush: the
+  // file then stays as it was (the Windows profile functions write at once).
+  virtual void Discard() {}
   // The encoding of the values read and written: the platform's own bytes,
   // or UTF-8 for a Windows file kept in UTF-8.
   virtual text::Encoding TextEncoding() const {

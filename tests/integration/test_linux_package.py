@@ -79,6 +79,19 @@ def base_system(cache):
     return tar
 
 
+def readme_line(word):
+    """The one command line both READMEs give that holds `word`."""
+    found = {readme: [line.strip() for line in
+                      (SOURCE / readme).read_text().splitlines()
+                      if line.startswith("    ") and word in line]
+             for readme in ("README.md", "README.ja.md")}
+    if found["README.md"] != found["README.ja.md"] or \
+            len(found["README.md"]) != 1:
+        raise AssertionError(f"one command with {word} in each README: "
+                             f"{found}")
+    return found["README.md"][0]
+
+
 class Chroot:
     """A fresh Debian system in a folder, with /proc, for the life of the
     object; everything it holds is removed at the end."""
@@ -289,7 +302,7 @@ class DebianPackageTest(unittest.TestCase):
             ini = home / ".config/tagclip.ini"
             self.assertEqual(
                 [e for e in entries(ini.read_bytes(), "utf-8")
-                 if e[0] in ("href", "img")], SETTINGS)
+                 if e[0] in ("href", "img", "video")], SETTINGS)
             owner = root.run("stat -c %U /home/user/.config/tagclip.ini")
             self.assertEqual(owner.stdout, b"user\n")
             self.assertFalse((root.root / "usr/bin/tagclip.ini").exists())
@@ -356,6 +369,41 @@ class DebianPackageTest(unittest.TestCase):
             # The desktop database names it for no type.
             self.assertNotIn(
                 "tagclip", (applications / "mimeinfo.cache").read_text())
+
+            # An association made by hand, as Thunar's chooser leaves it
+            # with "Use as default" off, is undone by the READMEs' line.
+            undo = readme_line("mimeapps.list")
+            config = root.root / "home/user/.config"
+            made_by_hand = {
+                "added": "[Added Associations]\n"
+                         "image/png=tagclip.desktop;zviewer.desktop;\n",
+                "default": "[Default Applications]\n"
+                           "image/png=tagclip.desktop\n"
+                           "[Added Associations]\n"
+                           "image/png=tagclip.desktop;\n"
+                           "image/gif=zviewer.desktop;tagclip.desktop;\n",
+            }
+            env = {"HOME": "/home/user", "XDG_CURRENT_DESKTOP": "XFCE"}
+            root.run("mkdir -p /home/user/.config", user="user")
+            for case, text in made_by_hand.items():
+                with self.subTest(made_by_hand=case):
+                    (config / "mimeapps.list").write_text(text)
+                    root.run("chown user:user /home/user/.config/mimeapps.list")
+                    gio = root.run("gio mime image/png", user="user", env=env)
+                    self.assertRegex(gio.stdout.decode(),
+                                     r"Default application for .*: "
+                                     r"tagclip\.desktop")
+                    root.run(undo, user="user", env=env)
+                    self.assertNotIn(
+                        "tagclip", (config / "mimeapps.list").read_text())
+                    for kind in ("image/png", "image/gif"):
+                        xdg = root.run(f"xdg-mime query default {kind}",
+                                       user="user", env=env)
+                        self.assertEqual(xdg.stdout.decode().strip(),
+                                         "zviewer.desktop")
+                        gio = root.run(f"gio mime {kind}", user="user",
+                                       env=env)
+                        self.assertNotIn("tagclip", gio.stdout.decode())
         finally:
             root.close()
 

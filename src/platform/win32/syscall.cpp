@@ -68,6 +68,8 @@ const Syscalls table = {
     {"lstrcmpiW", ::lstrcmpiW, 0},
     {"GetShortPathNameW", ::GetShortPathNameW, 0},
     {"GetLongPathNameW", ::GetLongPathNameW, 0},
+    {"GetPrivateProfileSectionNamesA", ::GetPrivateProfileSectionNamesA, 0},
+    {"GetPrivateProfileSectionNamesW", ::GetPrivateProfileSectionNamesW, 0},
 };
 
 }  // namespace

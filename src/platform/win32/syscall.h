@@ -93,6 +93,11 @@ struct Syscalls {
   Syscall<decltype(&::GetShortPathNameW)> GetShortPathNameW;
   // Names as the disk holds them.
   Syscall<decltype(&::GetLongPathNameW)> GetLongPathNameW;
+  // The settings file's sections, each a kind when it lists extensions.
+  Syscall<decltype(&::GetPrivateProfileSectionNamesA)>
+      GetPrivateProfileSectionNamesA;
+  Syscall<decltype(&::GetPrivateProfileSectionNamesW)>
+      GetPrivateProfileSectionNamesW;
 };
 
 // The table.

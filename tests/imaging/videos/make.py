@@ -44,10 +44,15 @@ def base(tmp):
     ffmpeg(tmp / "av1.mp4", "-c:v", "libaom-av1", "-cpu-used", "8")
     ffmpeg(tmp / "hevc.mp4", "-c:v", "libx265", "-tag:v", "hvc1",
            "-x265-params", "log-level=error")
+    # Coded 320 by 184, shown less its conformance window.
+    ffmpeg(HERE / "hevc-cropped.mp4", "-c:v", "libx265", "-tag:v", "hvc1",
+           "-x265-params", "log-level=error", size="320x180")
     ffmpeg(HERE / "mpeg4-part2.mp4", "-c:v", "mpeg4")
     ffmpeg(tmp / "vp8.webm", "-c:v", "libvpx")
     ffmpeg(tmp / "long.webm", "-c:v", "libvpx", seconds="3")
     ffmpeg(tmp / "two-seconds.webm", "-c:v", "libvpx", seconds="2")
+    ffmpeg(tmp / "wide.webm", "-c:v", "libvpx", size="8200x64",
+           seconds="0.2")
     ffmpeg(HERE / "vp9.webm", "-c:v", "libvpx-vp9")
     ffmpeg(HERE / "av1.webm", "-c:v", "libaom-av1", "-cpu-used", "8")
     ffmpeg(HERE / "h264.mkv", *h264)
@@ -206,6 +211,11 @@ def main():
             SEG, INFO)[0].set(0x4489, struct.pack(">f", 1234.5)))
         matroska(tmp, "timecode-scale.webm", lambda r: r.find(
             SEG, INFO)[0].set(0x2AD7B1, uint(2000000)))
+        # Shown 8200 by 32767: more than 2^28 pixels, each side in bounds.
+        root = load(tmp / "wide.webm")
+        video(root).set(0x54B0, uint(8200))
+        video(root).set(0x54BA, uint(32767))
+        save(root, HERE / "display-268-megapixels.webm")
         no_duration = lambda r: r.find(SEG, INFO)[0].drop(0x4489)
         matroska(tmp, "duration-none.webm", no_duration)
         root = load(tmp / "two-seconds.webm")
