@@ -13,7 +13,8 @@ import unittest
 from pathlib import Path
 
 from harness import WESTERN, LinuxProgramTestCase, gone, linux_env, \
-    stand_in, xclip_read, xclip_read_settled, xclip_write
+    stand_in, xclip_read, xclip_write
+from clipboard_wait import clipboard_once_it_holds
 from pictures import sizes
 from settings_file import entries, value
 from snippets import png
@@ -71,7 +72,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
     def assertClipboard(self, expected):
         # The tool's background copy may take the selection a moment after
         # the run has ended.
-        self.assertEqual(xclip_read_settled(self.xvfb.display, expected),
+        self.assertEqual(clipboard_once_it_holds(self.xvfb.display, expected),
                          expected)
 
     def run_tagclip(self, *args, **env):
