@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/syscall_fault.h"
 #include "driver/program.h"
+#include "tools/syscall_faults.h"
 
 int main(int argc, char** argv) {
   auto& faults = tagclip::base::FaultInjector::Instance();

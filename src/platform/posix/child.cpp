@@ -81,26 +81,27 @@ struct ChildPlan {
 // The child, on a stack of its own in the caller's memory, the caller held
 // until the tool runs or this ends: so only calls that change nothing of the
 // caller's (its descriptors, its signal dispositions and its process group
-// are the child's own), and the error left in the plan.
+// are the child's own), each the real function, never a test's hook, and
+// the error left in the plan.
 int StartChild(void* argument) {
   ChildPlan& plan = *static_cast<ChildPlan*>(argument);
-  System().setpgid(0, 0);
-  System().prctl_death_signal(SIGKILL);
-  if (System().getppid() != plan.parent) System().exit_child(127);
-  System().signal(SIGPIPE, SIG_DFL);  // ignored by the program
-  System().dup2(plan.input, STDIN_FILENO);
-  System().dup2(plan.output, STDOUT_FILENO);
-  System().dup2(plan.errors, STDERR_FILENO);
+  System().setpgid.real()(0, 0);
+  System().prctl_death_signal.real()(SIGKILL);
+  if (System().getppid.real()() != plan.parent) System().exit_child.real()(127);
+  System().signal.real()(SIGPIPE, SIG_DFL);  // ignored by the program
+  System().dup2.real()(plan.input, STDIN_FILENO);
+  System().dup2.real()(plan.output, STDOUT_FILENO);
+  System().dup2.real()(plan.errors, STDERR_FILENO);
   constexpr int kHeld = STDERR_FILENO + 1;
   if (plan.held == kHeld)
-    System().fcntl(kHeld, F_SETFD, 0);  // dup2 onto itself keeps CLOEXEC
+    System().fcntl.real()(kHeld, F_SETFD, 0);  // dup2 onto itself keeps CLOEXEC
   else if (plan.held >= 0)
-    System().dup2(plan.held, kHeld);
-  System().close_range(plan.held >= 0 ? kHeld + 1 : kHeld, ~0U,
-                       CLOSE_RANGE_CLOEXEC);
-  System().execve(plan.file, plan.argv, environ);
+    System().dup2.real()(plan.held, kHeld);
+  System().close_range.real()(plan.held >= 0 ? kHeld + 1 : kHeld, ~0U,
+                              CLOSE_RANGE_CLOEXEC);
+  System().execve.real()(plan.file, plan.argv, environ);
   plan.error = errno;
-  System().exit_child(127);
+  System().exit_child.real()(127);
   return 127;
 }
 

@@ -31,6 +31,8 @@ const Syscalls table = {
     {"DestroyWindow", ::DestroyWindow, FALSE},
     {"MultiByteToWideChar", ::MultiByteToWideChar, 0},
     {"GetLocaleInfoA", ::GetLocaleInfoA, 0},
+    {"GetThreadLocale", ::GetThreadLocale, 0},
+    {"CharUpperBuffA", ::CharUpperBuffA, 0},
     {"GetUserDefaultLCID", ::GetUserDefaultLCID, 0},
     {"GetSystemDefaultLCID", ::GetSystemDefaultLCID, 0},
     {"GetACP", ::GetACP, 0},
@@ -61,6 +63,7 @@ const Syscalls table = {
     {"GetConsoleMode", ::GetConsoleMode, FALSE},
     {"WriteConsoleW", ::WriteConsoleW, FALSE},
     {"MessageBoxW", ::MessageBoxW, 0},
+    {"GetCurrentProcess", ::GetCurrentProcess, 0},
     {"GetProcessAffinityMask", ::GetProcessAffinityMask, FALSE},
 };
 
