@@ -10,9 +10,19 @@
 
 namespace tagclip::platform {
 
+// An entry of PATH passed over in looking for a tool: `entry` is the
+// folder (empty for an empty entry) or, for a file that is no program, its
+// path; `why` says why ("relative: the working folder's", "a folder").
+struct PathSkip {
+  std::string entry;
+  std::string why;
+};
+
 // One tool that the text was offered to, or passed over, for the trace.
 struct ClipboardTool {
   std::string name;
+  // The PATH entries passed over in looking for it, in order.
+  std::vector<PathSkip> skipped;
   // Why it was not started ("not on PATH", "no X display"); empty when it
   // was.
   std::string not_tried;

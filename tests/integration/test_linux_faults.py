@@ -4,10 +4,12 @@ clipboard and the settings folder looked at after each."""
 
 import os
 import random
+import re
 import resource
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -87,6 +89,55 @@ class LinuxFaultTest(LinuxProgramTestCase):
         self.assertRegex(r.stdout, rb"^Exception Exception in module tagclip")
         self.assertTrue(r.stdout.endswith(f"\n{MESSAGE}.\n\n".encode()),
                         r.stdout)
+
+    def test_the_test_shim_acts_only_in_the_program_under_test(self):
+        # The shim that removes the program's file removes it only below
+        # the folder the test names, and no tool the program starts loads
+        # the shim or sees its settings.
+        seen = self.dir / "seen"
+        self.stand_in("xclip", 'echo "[$LD_PRELOAD][$TAGCLIP_SHIM]'
+                      f'[$TAGCLIP_SHIM_FOLDER]" > {seen}\ncat > /dev/null\n')
+        other = Path(tempfile.mkdtemp(prefix="tagclip-other-"))
+        self.addCleanup(shutil.rmtree, other)
+        zip_ = self.make("d/a.zip")
+        for folder, removed in ((self.dir, True), (other, False)):
+            with self.subTest(folder=folder):
+                if not self.exe.exists():
+                    self.install("bin/tagclip")
+                seen.unlink(missing_ok=True)
+                r = self.run_tagclip(
+                    zip_, PATH=f"{self.tools}:/usr/bin:/bin",
+                    LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                    TAGCLIP_SHIM="deleted", TAGCLIP_SHIM_FOLDER=str(folder))
+                self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+                self.assertEqual(seen.read_text(), "[][][]\n")
+                self.assertEqual(self.exe.exists(), not removed)
+                self.assertTrue((self.tools / "xclip").exists())
+
+    def test_the_reports_module_name_shows_no_control(self):
+        # The program's own name, as its file is named, in the report: what
+        # a terminal would act on escaped, the rest byte for byte.
+        names = {
+            b"tagclip": b"tagclip",
+            "tagclip-写真".encode(): "tagclip-写真".encode(),
+            b"tag\x1b[2Jclip": b"tag\\x1b[2Jclip",
+            b"tag\x9bclip": b"tag\\x9bclip",
+            "tag\u009bclip".encode(): b"tag\\u009bclip",
+            "tag\u202epilc".encode(): b"tag\\u202epilc",
+            "\u2067tagclip\u2069".encode(): b"\\u2067tagclip\\u2069",
+        }
+        zip_ = self.make("d/a.zip")
+        env = self.env()
+        del env["DISPLAY"]  # no clipboard to be had: the report
+        for name, shown in names.items():
+            with self.subTest(name=name):
+                exe = os.fsencode(self.dir) + b"/" + name
+                shutil.copy(self.exe, exe)
+                r = subprocess.run([exe, str(zip_)], env=env,
+                                   capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 1, r)
+                self.assertRegex(r.stdout, b"^Exception Exception in module " +
+                                 re.escape(shown) + b" at [0-9A-F]{8}\\.\n")
 
     def test_a_tool_that_never_ends_is_stopped_with_all_it_started(self):
         zip_ = self.make("d/a.zip")

@@ -171,6 +171,43 @@ class LinuxNotifyTest(LinuxProgramTestCase):
             self.assertTrue(gone(pid), pid)
         self.assertEqual(self.daemon.wait_for(self.seen)[self.seen:], [])
 
+    def test_the_client_is_looked_for_only_in_absolute_folders_of_path(self):
+        # A stand-in notify-send in the working folder, where an empty or
+        # relative entry would find it, must never run; nor is a folder of
+        # that name taken for the client.
+        work = self.dir / "work"
+        (work / "bin").mkdir(parents=True)
+        ran = self.dir / "ran"
+        for folder in (work, work / "bin"):
+            stand_in(folder, "notify-send", f'echo "$0" >> {ran}\n')
+        (self.dir / "folders" / "notify-send").mkdir(parents=True)
+        rest = f"{self.tools}:/usr/bin:/bin"
+        empty = ('tagclip: notification: notify-send: PATH entry "" passed '
+                 "over: empty: the working folder's")
+        cases = {
+            f":{rest}": empty,
+            f"{self.tools}::/usr/bin:/bin": empty,
+            f"bin:{rest}": 'tagclip: notification: notify-send: PATH entry '
+                           '"bin" passed over: relative: the working '
+                           "folder's",
+            f"{self.dir}/folders:{rest}":
+                "tagclip: notification: notify-send: PATH entry "
+                f'"{self.dir}/folders/notify-send" passed over: a folder',
+        }
+        for path, skipped in cases.items():
+            with self.subTest(PATH=path):
+                r = subprocess.run(
+                    ["env", "TAGCLIP_NOTIFY=1", str(self.exe), str(self.zip)],
+                    cwd=work, env=self.env(PATH=path, TAGCLIP_TRACE="1"),
+                    stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=60)
+                self.assertEqual(r.returncode, 1, r)
+                self.assertRegex(r.stdout.decode(), REPORT)
+                self.assertIn(skipped, r.stderr.decode().splitlines())
+                self.assertEqual([n[2] for n in self.new_notifications()],
+                                 [r.stdout.decode().rstrip("\n")])
+                self.assertFalse(ran.exists())
+
     def test_the_launcher_without_files_tells_what_it_is(self):
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):

@@ -1,6 +1,7 @@
-/* Loaded into the Linux program with LD_PRELOAD by the tests: before main,
-   TAGCLIP_SHIM=deleted removes the program's own file (as an update does
-   while it runs), TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
+/* Loaded into the Linux program with LD_PRELOAD by the tests, and into no
+   process the program starts: before main, TAGCLIP_SHIM=deleted removes the
+   program's own file (as an update does while it runs) where it lies below
+   TAGCLIP_SHIM_FOLDER, TAGCLIP_SHIM=noproc makes /proc unreadable, as on a
    system without /proc mounted, TAGCLIP_SHIM=nothreads refuses every
    thread, as a system out of threads does, and TAGCLIP_SHIM=nomemfd every
    anonymous file, as a kernel without them does; with TAGCLIP_SHIM_THREADS set
@@ -16,12 +17,37 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+/* The shim's settings. In the program under test (an executable named
+   tagclip) they are read as it starts and taken out of the environment, so
+   that no process the program starts loads the shim or sees them; in any
+   other process (a wrapper such as taskset or env on the way to the
+   program) the shim does nothing and leaves the environment alone. */
+static struct {
+  int active;
+  char mode[16];
+  char threads_log[4096];
+  int slow_stat;
+} shim;
+
+static void copy_setting(char* to, size_t size, const char* name) {
+  const char* value = getenv(name);
+  if (value != NULL && strlen(value) < size) strcpy(to, value);
+}
+
+static void read_settings(void) {
+  shim.active = 1;
+  copy_setting(shim.mode, sizeof shim.mode, "TAGCLIP_SHIM");
+  copy_setting(shim.threads_log, sizeof shim.threads_log,
+               "TAGCLIP_SHIM_THREADS");
+  shim.slow_stat = getenv("TAGCLIP_SHIM_SLOW_STAT") != NULL;
+}
+
 static int shim_is(const char* mode) {
-  const char* value = getenv("TAGCLIP_SHIM");
-  return value != NULL && strcmp(value, mode) == 0;
+  return shim.active && strcmp(shim.mode, mode) == 0;
 }
 
 ssize_t readlink(const char* path, char* buffer, size_t size) {
@@ -35,21 +61,35 @@ ssize_t readlink(const char* path, char* buffer, size_t size) {
   return real(path, buffer, size);
 }
 
-__attribute__((constructor)) static void remove_own_file(void) {
-  char path[4096];
-  ssize_t n;
-  if (!shim_is("deleted")) return;
-  n = readlink("/proc/self/exe", path, sizeof path - 1);
+/* "deleted" removes the program's own file only where it lies below the
+   folder the test made for it (TAGCLIP_SHIM_FOLDER): never a file of the
+   machine's. */
+__attribute__((constructor)) static void start(void) {
+  char path[4096], folder[4096] = "";
+  const char* name;
+  ssize_t n = syscall(SYS_readlink, "/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return;
   path[n] = '\0';
-  unlink(path);
+  name = strrchr(path, '/');
+  if (strcmp(name != NULL ? name + 1 : path, "tagclip") != 0) return;
+  read_settings();
+  copy_setting(folder, sizeof folder - 1, "TAGCLIP_SHIM_FOLDER");
+  unsetenv("LD_PRELOAD");
+  unsetenv("TAGCLIP_SHIM");
+  unsetenv("TAGCLIP_SHIM_THREADS");
+  unsetenv("TAGCLIP_SHIM_SLOW_STAT");
+  unsetenv("TAGCLIP_SHIM_FOLDER");
+  if (!shim_is("deleted") || folder[0] != '/') return;
+  strcat(folder, "/");
+  if (strncmp(path, folder, strlen(folder)) == 0) unlink(path);
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
                    void* (*start)(void*), void* argument) {
   static int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
                      void*);
-  const char* log = getenv("TAGCLIP_SHIM_THREADS");
+  const char* log =
+      shim.active && shim.threads_log[0] != '\0' ? shim.threads_log : NULL;
   if (real == NULL)
     real = (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
                     void*))dlsym(RTLD_NEXT, "pthread_create");
@@ -79,7 +119,7 @@ int stat(const char* path, struct stat* st) {
   static int (*real)(const char*, struct stat*);
   if (real == NULL)
     real = (int (*)(const char*, struct stat*))dlsym(RTLD_NEXT, "stat");
-  if (getenv("TAGCLIP_SHIM_SLOW_STAT") != NULL) {
+  if (shim.active && shim.slow_stat) {
     struct timespec pause = {0, 1000000};
     nanosleep(&pause, NULL);
   }

@@ -18,14 +18,28 @@ extern char** environ;
 
 namespace tagclip::platform::posix {
 
-std::string FindOnPath(const std::string& name) {
+std::string FindOnPath(const std::string& name,
+                       std::vector<PathSkip>& skipped) {
   const char* path = std::getenv("PATH");
   std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
   for (;;) {
     std::size_t end = std::min(folders.find(':'), folders.size());
     std::string folder(folders.substr(0, end));
-    std::string file = (folder.empty() ? "." : folder) + "/" + name;
-    if (System().access(file.c_str(), X_OK) == 0) return file;
+    if (folder.empty()) {
+      skipped.push_back({folder, "empty: the working folder's"});
+    } else if (folder[0] != '/') {
+      skipped.push_back({folder, "relative: the working folder's"});
+    } else {
+      std::string file = folder + "/" + name;
+      struct stat st;
+      if (System().stat(file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+          skipped.push_back(
+              {file, S_ISDIR(st.st_mode) ? "a folder" : "not a plain file"});
+        else if (System().access(file.c_str(), X_OK) == 0)
+          return file;
+      }
+    }
     if (end == folders.size()) return {};
     folders.remove_prefix(end + 1);
   }

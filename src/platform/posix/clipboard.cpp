@@ -247,7 +247,8 @@ class PosixClipboard final : public Clipboard {
   void Prepare() override {
     for (const Tool& tool : Tools()) {
       if (!HasVariable(tool.display_variable)) continue;
-      const std::string file = posix::FindOnPath(tool.argv[0]);
+      std::vector<PathSkip> skipped;
+      const std::string file = posix::FindOnPath(tool.argv[0], skipped);
       if (file.empty()) continue;
       early_.emplace();
       if (early_->Start(file, tool)) {
@@ -273,7 +274,7 @@ class PosixClipboard final : public Clipboard {
                           " display (" + tool.display_variable + " not set)";
         continue;
       }
-      const std::string file = posix::FindOnPath(tried.name);
+      const std::string file = posix::FindOnPath(tried.name, tried.skipped);
       if (file.empty()) {
         tried.not_tried = "not on PATH";
         outcome = base::Status::Failed(ENOENT);

@@ -13,6 +13,7 @@
 #include "platform/posix/child.h"
 #include "platform/posix/syscall.h"
 #include "text/ansi.h"
+#include "text/terminal.h"
 
 namespace tagclip::platform {
 namespace {
@@ -72,8 +73,10 @@ std::string NotificationBody(std::string_view text) {
 // Shows `text` in a desktop notification (org.freedesktop.Notifications)
 // through notify-send, its argument vector passed as it is, and waits for
 // it at most kNotifyTime. No client, no session bus or no notification
-// service: nothing is shown, and nothing is said.
-void Notify(std::string_view text, bool failure) {
+// service: nothing is shown, and nothing is said; the PATH entries passed
+// over in looking for the client are added to `skipped`.
+void Notify(std::string_view text, bool failure,
+            std::vector<PathSkip>& skipped) {
   if (!HasSessionBus()) return;
   const std::string body = NotificationBody(text);
   std::vector<const char*> argv = {
@@ -85,7 +88,7 @@ void Notify(std::string_view text, bool failure) {
       "tagclip",
       body.c_str(),
       nullptr};
-  const std::string file = posix::FindOnPath(argv[0]);
+  const std::string file = posix::FindOnPath(argv[0], skipped);
   if (file.empty()) return;
   // Nothing of the program's streams.
   base::Result<posix::Fd> null = posix::Open("/dev/null", O_RDWR);
@@ -132,8 +135,14 @@ class PosixConsole final : public Console {
   // line breaks at its end.
   void Show(bool failure) {
     while (shown_.ends_with('\n')) shown_.pop_back();
-    if (!shown_.empty()) Notify(shown_, failure);
+    std::vector<PathSkip> skipped;
+    if (!shown_.empty()) Notify(shown_, failure, skipped);
     shown_.clear();
+    if (!tracing_) return;
+    for (const PathSkip& skip : skipped)
+      WriteTrace("tagclip: notification: notify-send: PATH entry \"" +
+                 text::TerminalSafe(skip.entry, text::CodePage::Utf8()) +
+                 "\" passed over: " + skip.why);
   }
 
   bool tracing_;
