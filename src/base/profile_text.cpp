@@ -1,14 +1,14 @@
 // The text of a profile (INI) file, read and edited in memory (portable).
 #include "base/profile_text.h"
 
+#include "text/utf8.h"
+
 namespace tagclip::base {
 namespace {
 
 // The blanks of the Windows profile functions: tab to CR, the DOS end-of-file
 // mark and the space; none is ever the second byte of a double-byte character.
 constexpr std::string_view kBlanks = "\t\n\v\f\r\x1A ";
-// An editor's UTF-8 byte-order mark before the first line is no part of it.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   std::size_t first = s.find_first_not_of(kBlanks);
@@ -50,8 +50,9 @@ ProfileText::ProfileText(std::string_view bytes,
 std::optional<std::string_view> ProfileText::SectionName(
     std::size_t line) const {
   std::string_view s = lines_[line].content;
-  if (line == 0 && s.starts_with(kByteOrderMark))
-    s.remove_prefix(kByteOrderMark.size());
+  // An editor's byte-order mark before the first line is no part of it.
+  if (line == 0 && text::StartsWithBom(s))
+    s.remove_prefix(text::kUtf8Bom.size());
   s = Trim(s);
   if (s.empty() || s[0] != '[') return std::nullopt;
   // The "]" is looked for by characters: a double-byte name may hold its
@@ -63,8 +64,9 @@ std::optional<std::string_view> ProfileText::SectionName(
 
 std::optional<ProfileText::Entry> ProfileText::EntryAt(std::size_t line) const {
   std::string_view s = lines_[line].content;
-  if (line == 0 && s.starts_with(kByteOrderMark))
-    s.remove_prefix(kByteOrderMark.size());
+  // An editor's byte-order mark before the first line is no part of it.
+  if (line == 0 && text::StartsWithBom(s))
+    s.remove_prefix(text::kUtf8Bom.size());
   s = Trim(s);
   if (s.empty() || s[0] == ';' || SectionName(line)) return std::nullopt;
   // "=" is never the second byte of a double-byte character.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "driver/failure.h"
+#include "text/messages.h"
 
 namespace tagclip::driver {
 
@@ -33,7 +34,9 @@ void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
   if (put.out_of_memory()) throw std::bad_alloc();
   // Whatever kept the text off the clipboard, the user is told the one thing
   // that matters: it could not be had.
-  throw Failure("Exception", locale.FromCp932(kClipboardMessageCp932));
+  throw Failure(
+      "Exception",
+      locale.FromCp932(text::messages::kClipboardCannotBeOpened.cp932));
 }
 
 }  // namespace tagclip::driver

@@ -21,6 +21,7 @@
 #include "snippet/file_facts.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::driver {
 namespace {
@@ -46,13 +47,13 @@ struct Examined {
 // platform's files and locale, which are fixed for the run.
 class Examiner {
  public:
-  Examiner(const RunText& run, const platform::Console& console,
-           const settings::Settings& settings,
+  Examiner(const platform::Files& files, const platform::Locale& locale,
+           const platform::Console& console, const settings::Settings& settings,
            const snippet::PathRules& path_rules,
            const snippet::Template& href_template,
            const snippet::Template& img_template)
-      : files_(run.files),
-        locale_(run.locale),
+      : files_(files),
+        locale_(locale),
         console_(console),
         settings_(settings),
         path_rules_(path_rules),
@@ -142,16 +143,19 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
-std::vector<std::string> MakeSnippets(platform::Platform& platform,
-                                      const RunText& run, Trace& trace) {
-  const settings::Settings& settings = run.settings;
-  const platform::Locale& locale = run.locale;
+// The snippets of `arguments`, whose text is in the settings' encoding.
+std::vector<std::string> MakeSnippets(
+    platform::Platform& platform, const std::vector<std::string>& arguments,
+    const text::Encoded<settings::Settings>& encoded, Trace& trace) {
+  const settings::Settings& settings = encoded.value;
+  const platform::Locale& locale = platform.locale.ForText(encoded.encoding);
+  const platform::Files& files = platform.files.ForPaths(encoded.encoding);
   const snippet::PathRules path_rules{platform.files.PathSeparators(),
                                       locale.CodePage()};
   snippet::TemplateRules template_rules{
       locale.CodePage(), [&locale](std::string& s) { locale.UpperCase(s); },
       locale.DecimalSeparator()};
-  if (run.encoding == text::Encoding::kUtf8)
+  if (encoded.encoding == text::Encoding::kUtf8)
     template_rules.url_keeps = [&locale](std::string_view character) {
       return locale.HoldsCharacter(character);
     };
@@ -159,11 +163,10 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
   const snippet::Template href_template(settings.href_template, template_rules);
   const snippet::Template img_template(settings.img_template, template_rules);
 
-  const std::vector<std::string>& arguments = run.arguments;
   std::vector<Examined> examined(arguments.size());
   Stop stop = ExamineAll(platform,
-                         Examiner(run, platform.console, settings, path_rules,
-                                  href_template, img_template),
+                         Examiner(files, locale, platform.console, settings,
+                                  path_rules, href_template, img_template),
                          arguments, examined);
 
   // The snippets in the arguments' order, up to what went wrong.
@@ -188,7 +191,7 @@ std::vector<std::string> MakeSnippets(platform::Platform& platform,
         if (trace.on())
           trace.TakenAsPicture(path, file.size,
                                file.size.width == 0 && file.size.height == 0
-                                   ? run.files.OpenForReading(path).status()
+                                   ? files.OpenForReading(path).status()
                                    : base::Status());
         break;
       case snippet::FileKind::kNone:
@@ -282,23 +285,34 @@ int Run(platform::Platform& platform) {
     if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
     const bool about = ShowsAbout(platform);
-    settings::SettingsFileReport report;
-    const settings::Settings settings = settings::LoadSettings(
-        platform, trace.on() || about ? &report : nullptr);
-    trace.UsePaths(report.path_encoding, platform.locale);
+    // The settings are read, then the file is completed with them and its
+    // help, before any argument is looked at.
+    settings::SettingsFile file = settings::OpenSettingsFile(platform);
+    const text::Encoded<std::vector<std::string>> given =
+        platform.command_line.Arguments();
+    const text::Encoded<settings::Settings> settings =
+        settings::ReadSettings(file, platform.locale, given.encoding);
+    settings::SettingsFileReport report{file.path};
+    if (trace.on() || about)
+      report.found = platform.files.ForPaths(report.path.encoding)
+                         .Stat(report.path.value)
+                         .ok();
+    report.written = settings::CompleteSettingsFile(file, platform.locale);
+    trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
     if (about)
-      ShowAbout(platform, report.path_encoding == text::Encoding::kUtf8
-                              ? platform.locale.FromUtf8(report.path)
-                              : report.path);
-    const RunText run = TakeRunText(platform, settings);
-    trace.UsePaths(run.encoding, platform.locale);
-    if (!run.arguments.empty()) platform.clipboard.Prepare();
+      ShowAbout(platform, report.path.encoding == text::Encoding::kUtf8
+                              ? platform.locale.FromUtf8(report.path.value)
+                              : report.path.value);
+    const std::vector<std::string> arguments =
+        ArgumentsIn(given, settings.encoding, platform.locale).value;
+    trace.UsePaths(settings.encoding, platform.locale);
+    if (!arguments.empty()) platform.clipboard.Prepare();
     const std::vector<std::string> snippets =
-        MakeSnippets(platform, run, trace);
+        MakeSnippets(platform, arguments, settings, trace);
     if (snippets.empty())
       trace.NoSnippet();
-    else if (!HandOff(platform, snippets, trace, run.encoding))
+    else if (!HandOff(platform, snippets, trace, settings.encoding))
       return 1;
     return 0;
   } catch (...) {

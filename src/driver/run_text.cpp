@@ -1,33 +1,17 @@
-// The run's text in the one encoding its arguments and settings fit
-// (portable).
+// The run's arguments in the encoding its settings came in (portable).
 #include "driver/run_text.h"
 
 namespace tagclip::driver {
 
-RunText TakeRunText(const platform::Platform& platform,
-                    const settings::Settings& settings) {
-  using text::Encoding;
-  const platform::Locale& own = platform.locale;
-  std::vector<std::string> arguments = platform.command_line.Arguments();
-  const Encoding arguments_encoding = platform.command_line.ArgumentsEncoding();
-  const Encoding encoding = arguments_encoding == Encoding::kUtf8 ||
-                                    settings.encoding == Encoding::kUtf8
-                                ? Encoding::kUtf8
-                                : Encoding::kCodePage;
-  RunText run{encoding, own.ForText(encoding),
-              platform.files.ForPaths(encoding), std::move(arguments),
-              settings};
-  if (encoding != Encoding::kUtf8) return run;
-  if (arguments_encoding != Encoding::kUtf8)
-    for (std::string& argument : run.arguments) argument = own.ToUtf8(argument);
-  if (settings.encoding != Encoding::kUtf8) {
-    settings::Settings& s = run.settings;
-    for (std::string* value : {&s.href_extensions, &s.href_template,
-                               &s.img_extensions, &s.img_template})
-      *value = own.ToUtf8(*value);
-    s.encoding = Encoding::kUtf8;
-  }
-  return run;
+text::Encoded<std::vector<std::string>> ArgumentsIn(
+    text::Encoded<std::vector<std::string>> arguments, text::Encoding encoding,
+    const platform::Locale& locale) {
+  if (arguments.encoding == encoding || encoding != text::Encoding::kUtf8)
+    return arguments;
+  for (std::string& argument : arguments.value)
+    argument = locale.ToUtf8(argument);
+  arguments.encoding = text::Encoding::kUtf8;
+  return arguments;
 }
 
 }  // namespace tagclip::driver

@@ -39,7 +39,7 @@ std::string Trace::Error(const base::Status& status) const {
 
 void Trace::SettingsFile(const settings::SettingsFileReport& report) {
   if (!on_) return;
-  std::string line = "settings file " + Quoted(report.path) +
+  std::string line = "settings file " + Quoted(report.path.value) +
                      (report.found ? ": read; " : ": not there, defaults; ");
   if (!report.written.ok())
     line += "not written" + Error(report.written.status());

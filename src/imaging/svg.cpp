@@ -10,13 +10,12 @@
 
 #include "imaging/formats.h"
 #include "imaging/xml_document.h"
+#include "imaging/xml_text.h"
 
 namespace tagclip::imaging {
 namespace {
 
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // ---------------------------------------------------------------------------
 // Lengths, in CSS pixels as browsers compute them (in single precision).
@@ -79,9 +78,9 @@ bool EqualsLower(std::string_view s, std::string_view lower) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (IsSpace(s.front()) || s.front() == '\f'))
+  while (!s.empty() && (IsXmlSpace(s.front()) || s.front() == '\f'))
     s.remove_prefix(1);
-  while (!s.empty() && (IsSpace(s.back()) || s.back() == '\f'))
+  while (!s.empty() && (IsXmlSpace(s.back()) || s.back() == '\f'))
     s.remove_suffix(1);
   return s;
 }
@@ -117,7 +116,7 @@ Length ParseLength(const std::string* attribute) {
   return {};  // a percentage, or no length at all
 }
 
-// The viewBox's width over its height, when it gives both above 0.
+// The viewBox's width over its height, when it gives both sides.
 std::optional<float> AspectRatio(const std::string* view_box) {
   if (!view_box) return std::nullopt;
   std::string_view s = Trim(*view_box);
@@ -126,9 +125,9 @@ std::optional<float> AspectRatio(const std::string* view_box) {
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {
       std::size_t before = at;
-      while (at < s.size() && IsSpace(s[at])) ++at;
+      while (at < s.size() && IsXmlSpace(s[at])) ++at;
       if (at < s.size() && s[at] == ',') ++at;
-      while (at < s.size() && IsSpace(s[at])) ++at;
+      while (at < s.size() && IsXmlSpace(s[at])) ++at;
       if (at == before && at < s.size() && s[at] != '-' && s[at] != '+' &&
           s[at] != '.')
         return std::nullopt;
@@ -138,7 +137,12 @@ std::optional<float> AspectRatio(const std::string* view_box) {
     if (!n || !std::isfinite(static_cast<float>(*n))) return std::nullopt;
     v[i] = *n;
   }
-  if (at != s.size() || v[2] <= 0 || v[3] <= 0) return std::nullopt;
+  // A side of 2^-20 or less, eight times single precision's epsilon, is
+  // none: Chromium takes such a viewBox for empty.
+  constexpr float kTrivial = 1.0f / (1 << 20);
+  if (at != s.size() || !(static_cast<float>(v[2]) > kTrivial) ||
+      !(static_cast<float>(v[3]) > kTrivial))
+    return std::nullopt;
   return static_cast<float>(v[2]) / static_cast<float>(v[3]);
 }
 

@@ -13,13 +13,10 @@ namespace tagclip::platform {
 class CommandLine {
  public:
   virtual ~CommandLine() = default;
-  // The arguments after the program's name, all in ArgumentsEncoding().
-  virtual std::vector<std::string> Arguments() const = 0;
-  // The platform's own bytes, or UTF-8 when some argument holds a character
-  // they cannot (a Windows name beyond the ANSI code page).
-  virtual text::Encoding ArgumentsEncoding() const {
-    return text::Encoding::kCodePage;
-  }
+  // The arguments after the program's name, all in one encoding: the
+  // platform's own bytes, or UTF-8 when some argument holds a character they
+  // cannot (a Windows name beyond the ANSI code page).
+  virtual text::Encoded<std::vector<std::string>> Arguments() const = 0;
 };
 
 // The arguments of this process; `argc` and `argv` are main's, where the

@@ -14,14 +14,10 @@ namespace tagclip::platform {
 class Process {
  public:
   virtual ~Process() = default;
-  // The running executable's full path, read whole however long; fails when
-  // the system cannot tell it.
-  virtual base::Result<std::string> ExecutablePath() const = 0;
-  // The encoding of that path: the platform's own bytes, or UTF-8 for a
-  // Windows path beyond the ANSI code page.
-  virtual text::Encoding ExecutablePathEncoding() const {
-    return text::Encoding::kCodePage;
-  }
+  // The running executable's full path, read whole however long, in the
+  // platform's own bytes, or in UTF-8 for a Windows path beyond the ANSI
+  // code page; fails when the system cannot tell it.
+  virtual base::Result<text::Text> ExecutablePath() const = 0;
   // The executable's file name, without its folder.
   virtual std::string ModuleName() const = 0;
   // `code` as an offset from the executable's load address.

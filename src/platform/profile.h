@@ -43,12 +43,9 @@ class Profiles {
  public:
   virtual ~Profiles() = default;
   // Where the settings file is kept, given the path it has beside the
-  // executable.
-  virtual std::string Locate(const std::string& beside_executable) const = 0;
-  virtual std::unique_ptr<ProfileFile> Open(const std::string& path) = 0;
-  // The same services for paths in `encoding`; this object serves the
-  // platform's own bytes.
-  virtual Profiles& ForPaths(text::Encoding /*encoding*/) { return *this; }
+  // executable; in the same encoding.
+  virtual text::Text Locate(const text::Text& beside_executable) const = 0;
+  virtual std::unique_ptr<ProfileFile> Open(const text::Text& path) = 0;
 };
 
 // `locale` tells the double-byte rule that section and key names follow; it

@@ -2,10 +2,12 @@
 // template, and the settings file they come from (portable).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/profile.h"
 #include "text/ansi.h"
 #include "text/encoding.h"
 
@@ -22,26 +24,45 @@ struct Settings {
   std::string img_extensions = ".png;.jpg;.gif;";
   std::string img_template =
       "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
-  // The encoding of the four: the settings file's.
-  text::Encoding encoding = text::Encoding::kCodePage;
 };
+
+// The settings file, open from OpenSettingsFile on: where it is kept, and
+// the settings as it gave them, in its own text, which is what it gets back.
+struct SettingsFile {
+  text::Text path;
+  // None when memory ran out before it could be opened.
+  std::unique_ptr<platform::ProfileFile> profile;
+  text::Encoded<Settings> stored;
+};
+
+// Locates the settings file beside the executable and opens it; touches no
+// file. Never fails: without memory to open it, it is left unopened.
+SettingsFile OpenSettingsFile(platform::Platform& platform);
+
+// The settings in force for this run: their defaults, replaced by what
+// `file` holds, the extension lists lower-cased. They come in UTF-8 when the
+// file's text is, or when `run_encoding` is (so that they meet the arguments
+// in one encoding), and else in the platform's own bytes. Never fails: what
+// cannot be read keeps its default.
+text::Encoded<Settings> ReadSettings(SettingsFile& file,
+                                     const platform::Locale& locale,
+                                     text::Encoding run_encoding);
+
+// Writes back the settings ReadSettings found (the deleted ones come back,
+// the lists lower-cased) and the help sections, then makes the file hold
+// them. Never fails: a file that cannot be written is left as it was, and
+// the outcome says why.
+base::Result<platform::ProfileFile::Flushed> CompleteSettingsFile(
+    SettingsFile& file, const platform::Locale& locale);
 
 // What became of the settings file, for the trace.
 struct SettingsFileReport {
-  std::string path;  // where it is kept
-  text::Encoding path_encoding = text::Encoding::kCodePage;
+  text::Text path;     // where it is kept
   bool found = false;  // whether there was a file to read
   // Rewritten, left as it was, or why not.
   base::Result<platform::ProfileFile::Flushed> written =
       base::Status::Failed(0);
 };
-
-// The settings in force for this run, read from the settings file, which is
-// then rewritten with them and with its help sections. Never fails: what
-// cannot be read keeps its default, a file that cannot be written is left as
-// it was. Fills `report` when one is given.
-Settings LoadSettings(platform::Platform& platform,
-                      SettingsFileReport* report = nullptr);
 
 // The executable's path with its extension replaced by ".ini": the path is
 // cut before its last "." that comes after every separator in `separators`,

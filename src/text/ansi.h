@@ -40,17 +40,6 @@ class CodePage {
 // takes the byte after it along, unless the string ends there.
 std::size_t NextChar(std::string_view s, std::size_t pos, const CodePage& cp);
 
-// The length of the valid UTF-8 sequence that starts at `pos` (1 for an
-// ASCII byte), 0 when none does: a stray continuation byte, an overlong or
-// cut sequence, a surrogate or a code point above U+10FFFF.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos);
-
-// Whether every byte of `s` is part of a valid UTF-8 sequence.
-bool IsUtf8(std::string_view s);
-
-// Appends the code point `c` (at most U+10FFFF) in UTF-8.
-void AppendCodePoint(std::string& out, char32_t c);
-
 // For every byte of `s`, whether it is the second byte of a double-byte
 // character. Such a byte is never a separator, and no match begins at it.
 std::vector<bool> SecondBytes(std::string_view s, const CodePage& cp);

@@ -1,8 +1,9 @@
-// Which encoding a run's text is in: the platform's own bytes, or UTF-8 for
-// what they cannot hold (portable).
+// Which encoding a run's text is in (the platform's own bytes, or UTF-8 for
+// what they cannot hold), and text that carries its encoding with it
+// (portable).
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace tagclip::text {
 
@@ -14,10 +15,15 @@ enum class Encoding {
   kUtf8,
 };
 
-// Whether any byte of `bytes` is above 0x7F.
-bool HasNonAscii(std::string_view bytes);
+// A value made of text (a string, a list of them, the settings) together
+// with the one encoding all of its text is in.
+template <typename Value>
+struct Encoded {
+  Value value;
+  Encoding encoding = Encoding::kCodePage;
+};
 
-// The UTF-8 byte-order mark.
-inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// One string and its encoding.
+using Text = Encoded<std::string>;
 
 }  // namespace tagclip::text

@@ -1,6 +1,8 @@
 // Text made safe for a terminal (portable).
 #include "text/terminal.h"
 
+#include "text/utf8.h"
+
 namespace tagclip::text {
 namespace {
 
@@ -21,18 +23,6 @@ void AppendByteEscape(std::string& out, unsigned char byte) {
 }
 
 bool IsC0(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
-
-// The code point of the valid UTF-8 sequence of `n` bytes at the start of
-// `s`.
-char32_t CodePoint(std::string_view s, std::size_t n) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(s[i]));
-  };
-  if (n == 1) return byte(0);
-  char32_t c = byte(0) & (0x7f >> n);
-  for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (byte(i) & 0x3f);
-  return c;
-}
 
 }  // namespace
 
@@ -67,7 +57,8 @@ std::string TerminalSafe(std::string_view text, const CodePage& code_page,
         ++i;
         continue;
       }
-      const char32_t c = CodePoint(text.substr(i), n);
+      std::size_t length;
+      const char32_t c = Utf8CodePointAt(text, i, length);
       if (ActsOnTerminal(c)) {
         AppendCodePointEscape(out, c);
       } else {

@@ -18,8 +18,9 @@ class FakeCommandLine final : public platform::CommandLine {
  public:
   std::vector<std::string> arguments;
   text::Encoding encoding = text::Encoding::kCodePage;
-  std::vector<std::string> Arguments() const override { return arguments; }
-  text::Encoding ArgumentsEncoding() const override { return encoding; }
+  text::Encoded<std::vector<std::string>> Arguments() const override {
+    return {arguments, encoding};
+  }
 };
 
 class FakeFiles final : public platform::Files {
@@ -147,9 +148,9 @@ class FakeConsole final : public platform::Console {
 
 class FakeProcess final : public platform::Process {
  public:
-  base::Result<std::string> executable = std::string("D:\\Tools\\tagclip.exe");
+  base::Result<text::Text> executable = text::Text{"D:\\Tools\\tagclip.exe"};
 
-  base::Result<std::string> ExecutablePath() const override {
+  base::Result<text::Text> ExecutablePath() const override {
     return executable;
   }
   std::string ModuleName() const override { return "tagclip.exe"; }
@@ -167,11 +168,9 @@ class FakeProfiles final : public platform::Profiles {
   int refused_write = 0;
   int writes = 0;
 
-  std::string Locate(const std::string& beside) const override {
-    return beside;
-  }
-  std::unique_ptr<platform::ProfileFile> Open(const std::string& p) override {
-    return std::make_unique<File>(*this, p);
+  text::Text Locate(const text::Text& beside) const override { return beside; }
+  std::unique_ptr<platform::ProfileFile> Open(const text::Text& p) override {
+    return std::make_unique<File>(*this, p.value);
   }
 
  private:

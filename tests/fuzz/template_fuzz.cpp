@@ -15,6 +15,7 @@
 #include "snippet/page_text.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -111,6 +111,12 @@ TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
   }
 }
 
+// "クリップボードを開くことができません" in CP932, as the report gives it.
+constexpr char kClipboardMessage[] =
+    "\x83\x4e\x83\x8a\x83\x62\x83\x76\x83\x7b\x81\x5b\x83\x68\x82\xf0"
+    "\x8a\x4a\x82\xad\x82\xb1\x82\xc6\x82\xaa\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1";
+
 TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
   // Held by another program, no display, refused: the error numbers differ.
   for (auto result : {base::Status::Failed(5), base::Status::Failed(6),
@@ -122,7 +128,7 @@ TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
     EXPECT_THAT(fake.console.writes,
                 ElementsAre(std::string("Exception Exception in module "
                                         "tagclip.exe at 001234AB.\r\n") +
-                                kClipboardMessageCp932 + ".\r\n",
+                                kClipboardMessage + ".\r\n",
                             "\r\n"));
   }
 }
@@ -147,7 +153,7 @@ TEST_F(DriverTest, RetryInTheReportHandsTheSameTextOverAgainCancelEnds) {
   const std::string report = std::string(
                                  "Exception Exception in module "
                                  "tagclip.exe at 001234AB.\r\n") +
-                             kClipboardMessageCp932 + ".\r\n";
+                             kClipboardMessage + ".\r\n";
   BusyClipboard clipboard;
   fake.command_line.arguments = {"D:\\Data\\Docs\\report.zip"};
   platform::Platform platform = fake.With(clipboard);

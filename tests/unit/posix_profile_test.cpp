@@ -90,7 +90,7 @@ class PosixProfileTest : public ::testing::Test {
   // One run's settings phase: the template read, a new one written.
   base::Result<ProfileFile::Flushed> Edit(const std::string& path,
                                           const std::string& value) {
-    std::unique_ptr<ProfileFile> file = profiles_->Open(path);
+    std::unique_ptr<ProfileFile> file = profiles_->Open(text::Text{path});
     file->Read("href", "Template", "");
     EXPECT_TRUE(file->Write("href", "Template", value).ok());
     return file->Flush();
@@ -265,7 +265,7 @@ TEST_F(PosixProfileTest, TemporaryFilesOfEndedRunsAreRemoved) {
 
 TEST_F(PosixProfileTest, TheRunGoesOnWithTheOldSettings) {
   fakes::FakePlatform fake;
-  fake.process.executable = dir_ + "/tagclip";
+  fake.process.executable = text::Text{dir_ + "/tagclip"};
   fake.files.AddFile("D:\\d\\a.zip", 3);
   fake.command_line.arguments = {"D:\\d\\a.zip"};
   Platform platform = fake.With(*profiles_);

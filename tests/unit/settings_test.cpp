@@ -81,16 +81,24 @@ std::string FirstRun() {
          Help();
 }
 
-class LoadSettingsTest : public testing::Test {
+// The settings phase of a run: the file opened, the settings read, the file
+// completed.
+class SettingsFileTest : public testing::Test {
  protected:
-  Settings Run() { return LoadSettings(fake.platform); }
+  Settings Run() {
+    SettingsFile file = OpenSettingsFile(fake.platform);
+    Settings read =
+        ReadSettings(file, fake.locale, text::Encoding::kCodePage).value;
+    CompleteSettingsFile(file, fake.locale);
+    return read;
+  }
   std::string& File() { return profiles.files[kIni]; }
 
   fakes::FakePlatform fake;
   fakes::FakeProfiles& profiles = fake.profiles;
 };
 
-TEST_F(LoadSettingsTest,
+TEST_F(SettingsFileTest,
        AnExecutableOfUnknownPathKeepsItsSettingsUnderTheName) {
   fake.process.executable = base::Status::Failed(2);
   Run();
@@ -98,7 +106,7 @@ TEST_F(LoadSettingsTest,
   EXPECT_EQ(profiles.files.count(kIni), 0u);
 }
 
-TEST_F(LoadSettingsTest, FirstRunKeepsDefaultsAndWritesEveryEntry) {
+TEST_F(SettingsFileTest, FirstRunKeepsDefaultsAndWritesEveryEntry) {
   Settings s = Run();
   EXPECT_EQ(s.href_extensions, kHrefExtensions);
   EXPECT_EQ(s.href_template, kHrefTemplate);
@@ -107,13 +115,13 @@ TEST_F(LoadSettingsTest, FirstRunKeepsDefaultsAndWritesEveryEntry) {
   EXPECT_EQ(File(), FirstRun());
 }
 
-TEST_F(LoadSettingsTest, SecondRunLeavesOneEntryPerKey) {
+TEST_F(SettingsFileTest, SecondRunLeavesOneEntryPerKey) {
   Run();
   Run();
   EXPECT_EQ(File(), FirstRun());
 }
 
-TEST_F(LoadSettingsTest, ListsAreLowerCasedTemplatesKept) {
+TEST_F(SettingsFileTest, ListsAreLowerCasedTemplatesKept) {
   // 0x83 0x41 is one CP932 character: its second byte stays; after the
   // character 0xE3 0x83 the letter A is lower-cased.
   File() =
@@ -130,7 +138,7 @@ TEST_F(LoadSettingsTest, ListsAreLowerCasedTemplatesKept) {
                 Help());
 }
 
-TEST_F(LoadSettingsTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
+TEST_F(SettingsFileTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
   File() = "[href]\nTemplate=\n[img]\nExtention=.png;\n";
   Settings s = Run();
   EXPECT_EQ(s.href_template, "");
@@ -143,7 +151,7 @@ TEST_F(LoadSettingsTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
           Help());
 }
 
-TEST_F(LoadSettingsTest, HelpIsRestoredUnknownEntriesStay) {
+TEST_F(SettingsFileTest, HelpIsRestoredUnknownEntriesStay) {
   File() = Lines({"[mine]", "keep=1", "[tag_help]", "#NAME#=edited", "extra=2",
                   "[help]", Cp932("機能=edited")});
   Run();
@@ -161,7 +169,7 @@ TEST_F(LoadSettingsTest, HelpIsRestoredUnknownEntriesStay) {
   EXPECT_EQ(File(), expected);
 }
 
-TEST_F(LoadSettingsTest, LongValueIsUsedAndWrittenWhole) {
+TEST_F(SettingsFileTest, LongValueIsUsedAndWrittenWhole) {
   std::string long_template(3000, 'x');
   File() = "[img]\nTemplate=" + long_template + "\n";
   EXPECT_EQ(Run().img_template, long_template);
@@ -175,7 +183,7 @@ TEST_F(LoadSettingsTest, LongValueIsUsedAndWrittenWhole) {
 // Line ends as the Windows profile functions read them: a lone CR ends a
 // line, and a CR before the line's end is no part of the value, so the
 // second run reads what the first one did.
-TEST_F(LoadSettingsTest, EveryLineEndReadsTheSameOnEveryRun) {
+TEST_F(SettingsFileTest, EveryLineEndReadsTheSameOnEveryRun) {
   const std::string files[] = {
       "[href]\rExtention=.RAR;\rTemplate=<#NAME#>\r",
       "[href]\r\nExtention=.RAR;\r \r\nTemplate=<#NAME#>\r",
@@ -199,7 +207,7 @@ TEST_F(LoadSettingsTest, EveryLineEndReadsTheSameOnEveryRun) {
                         Help("\r"));
 }
 
-TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
+TEST_F(SettingsFileTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
   const std::string before = "[href]\nExtention=.ZIP;\n[img]\nTemplate=<I>\n";
   // What the file holds after that many writes were allowed.
   const std::pair<int, std::string> cases[] = {
@@ -220,6 +228,29 @@ TEST_F(LoadSettingsTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
     EXPECT_EQ(s.img_template, "<I>") << allowed;
     EXPECT_EQ(s.img_extensions, kImgExtensions) << allowed;
     EXPECT_EQ(File(), after) << allowed;
+  }
+}
+
+// The settings meet the arguments in one encoding: the file's own bytes when
+// the run's text is too, else UTF-8 (the fake locale's bytes are Latin-1,
+// in which 0xE9 is U+00E9, C3 A9 in UTF-8); the file keeps its own bytes.
+TEST_F(SettingsFileTest, SettingsComeInTheRunsEncodingTheFileKeepsItsBytes) {
+  const struct {
+    text::Encoding run;
+    const char* href_template;
+    text::Encoding settings;
+  } cases[] = {
+      {text::Encoding::kCodePage, "<\xE9>", text::Encoding::kCodePage},
+      {text::Encoding::kUtf8, "<\xC3\xA9>", text::Encoding::kUtf8},
+  };
+  for (const auto& c : cases) {
+    File() = "[href]\nTemplate=<\xE9>\n";
+    SettingsFile file = OpenSettingsFile(fake.platform);
+    const text::Encoded<Settings> read = ReadSettings(file, fake.locale, c.run);
+    CompleteSettingsFile(file, fake.locale);
+    EXPECT_EQ(read.value.href_template, c.href_template);
+    EXPECT_EQ(read.encoding, c.settings);
+    EXPECT_NE(File().find("Template=<\xE9>\n"), std::string::npos) << File();
   }
 }
 

@@ -2,11 +2,39 @@
 // image (naturalWidth and naturalHeight), 0 and 0 where it shows nothing or
 // nothing with an area (portable).
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "imaging/memory_file.h"
 #include "imaging/picture_size.h"
+
+// The heap bytes the process holds, counted at every allocation of the test
+// program, and the most held since the last mark.
+namespace {
+std::atomic<std::size_t> held_bytes{0};
+std::atomic<std::size_t> most_held{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (!p) throw std::bad_alloc();
+  const std::size_t now = held_bytes += malloc_usable_size(p);
+  std::size_t most = most_held.load();
+  while (now > most && !most_held.compare_exchange_weak(most, now)) {
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  held_bytes -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace tagclip::imaging {
 
@@ -134,6 +162,22 @@ TEST(SvgSize, MissingSidesFromTheViewBoxOr300By150) {
       {"viewBox is spelt with a capital",
        Svg("viewbox=\"0 0 40 30\""),
        {300, 150}},
+      // A side of 2^-20 or less gives no viewBox.
+      {"a viewBox of sides 1e-6", Svg("viewBox=\"0 0 1e-6 1e-6\""), {150, 150}},
+      {"of 9.537e-7", Svg("viewBox=\"0 0 9.537e-7 9.537e-7\""), {150, 150}},
+      {"of 2^-20",
+       Svg("viewBox=\"0 0 9.5367431640625e-7 9.5367431640625e-7\""),
+       {300, 150}},
+      {"of 9.536e-7", Svg("viewBox=\"0 0 9.536e-7 9.536e-7\""), {300, 150}},
+      {"a width and a viewBox 1e-5 high: no area",
+       Svg("width=\"100\" viewBox=\"0 0 1 1e-5\""),
+       {}},
+      {"a width and a viewBox 5e-7 high",
+       Svg("width=\"100\" viewBox=\"0 0 1 5e-7\""),
+       {100, 150}},
+      {"a height and a viewBox 1e-7 wide",
+       Svg("height=\"100\" viewBox=\"0 0 1e-7 1\""),
+       {300, 100}},
   });
 }
 
@@ -452,6 +496,67 @@ TEST(SvgSize, AttributeDefaultsOfTheDocumentType) {
   });
 }
 
+// An attribute-list declaration as Chromium reads it: a name missing where
+// one must come, or a name without a blank after it, stops the document;
+// what stands between a name and its default does not.
+TEST(SvgSize, DamagedAttributeListDeclarations) {
+  auto list = [](const std::string& declaration) {
+    return Svg("width=\"40\" height=\"30\"", "",
+               Subset("<!ATTLIST " + declaration + ">"));
+  };
+  auto width = [](const std::string& declaration) {
+    return Svg("height=\"30\"", "", Subset("<!ATTLIST " + declaration + ">"));
+  };
+  ExpectSizes({
+      {"no attribute's name after the element's", list("f }"), {}},
+      {"a literal there", list("f \"x\""), {}},
+      {"a keyword there", list("f #IMPLIED"), {}},
+      {"a name starting with a digit there", list("f 1a CDATA #IMPLIED"), {}},
+      {"no name after a literal default", list("f a CDATA \"x\" }"), {}},
+      {"a literal after a keyword default",
+       list("f a CDATA #IMPLIED \"x\""),
+       {}},
+      {"two keyword defaults", list("f a CDATA #IMPLIED #IMPLIED"), {}},
+      {"the element's name before a parenthesis",
+       list("f(a) CDATA #IMPLIED"),
+       {}},
+      {"an attribute's name before a quote", list("f a\"x\""), {}},
+      {"before a parenthesis", list("f a(x|y) \"x\""), {}},
+      {"before the end", list("f a"), {}},
+      {"a last name before the end", list("f a CDATA #IMPLIED b"), {}},
+      {"a keyword before a quote", list("f a CDATA #FIXED\"x\""), {}},
+      {"a keyword before a brace", list("f a CDATA #IMPLIED}"), {}},
+      {"an unknown keyword before a default",
+       width("svg width CDATA #FOO \"70\""),
+       {}},
+      {"a default after #REQUIRED",
+       width("svg width CDATA #REQUIRED \"70\""),
+       {}},
+      {"an unknown type", list("f a FOO \"x\""), {40, 30}},
+      {"an unknown default", list("f a CDATA FOO"), {40, 30}},
+      {"an unknown keyword", list("f a CDATA #FOO"), {40, 30}},
+      {"#FIXED without its literal", list("f a CDATA #FIXED"), {40, 30}},
+      {"#FIXED before #IMPLIED", list("f a CDATA #FIXED #IMPLIED"), {40, 30}},
+      {"a brace for the type", list("f a } \"x\""), {40, 30}},
+      {"an enumeration not closed", list("f a (x|y"), {40, 30}},
+      {"nothing after the name", list("f a "), {40, 30}},
+      {"a literal right after the type", list("f a CDATA\"x\""), {40, 30}},
+      {"a name right after a literal",
+       list("f a CDATA \"x\"b CDATA #IMPLIED"),
+       {40, 30}},
+      {"a brace after a name and a blank", list("f a CDATA 'x' b }"), {40, 30}},
+      {"an element without attributes", list("f"), {40, 30}},
+      {"no element's name", list("1f a CDATA #IMPLIED"), {40, 30}},
+      {"nothing at all", list(""), {40, 30}},
+      {"a default after an unknown type",
+       width("svg width FOO \"70\""),
+       {70, 30}},
+      {"after a brace", width("svg width } \"70\""), {70, 30}},
+      {"without a type", width("svg width \"70\""), {70, 30}},
+      {"#FIXED without a type", width("svg width #FIXED \"70\""), {70, 30}},
+  });
+}
+
 TEST(SvgSize, NamesOfXml10FifthEdition) {
   ExpectSizes({
       {"a combining mark first", Svg(kSized, "<\xCC\x81g/>"), {}},
@@ -675,6 +780,54 @@ TEST(SvgSize, BoundedWhateverTheNames) {
            Subset("<!ENTITY o \"<g>\"><!ENTITY c \"</g>\">")),
        {100, 50}},
   });
+}
+
+// An internal entity "s" of 61,440 bytes from four short declarations.
+std::string LongEntity() {
+  return "<!ENTITY % a \"" + std::string(15, 'x') + "\"><!ENTITY % b \"" +
+         Repeat("%a;", 16) + "\"><!ENTITY % c \"" + Repeat("%b;", 16) +
+         "\"><!ENTITY s \"" + Repeat("%c;", 16) + "\">";
+}
+
+// Documents of 1 MiB or less whose expanded values could be held once per
+// element, per repetition or per declaration: the reader holds at most 16
+// MiB of heap for any of them, and gives Chromium's size.
+TEST(SvgSize, HeldWithinItsMemoryBound) {
+  auto nested = [](int depth, const std::string& attribute) {
+    return Svg(
+        kSized, Repeat("<g>", depth) + Repeat("</g>", depth),
+        Subset(LongEntity() + "<!ATTLIST g " + attribute + " CDATA \"&s;\">"));
+  };
+  auto undeclared = [](int elements) {
+    std::string subset = LongEntity();
+    for (int i = 0; i < elements; ++i)
+      subset += "<!ATTLIST e" + std::to_string(i) + " width CDATA \"&s;\">";
+    return Svg(kSized, "", Subset(subset));
+  };
+  const std::vector<Case> cases = {
+      {"a prefix's default on elements nested 1,000 deep",
+       nested(1000, "xmlns:a"),
+       {100, 50}},
+      {"4,999 deep", nested(4999, "xmlns:a"), {100, 50}},
+      {"a default namespace's", nested(4999, "xmlns"), {100, 50}},
+      {"a size of 61,440 bytes written 1,000 times on the root",
+       Svg(Repeat("width=\"&s;\" ", 1000), "", Subset(LongEntity())),
+       {}},
+      {"60,000 times",
+       Svg(Repeat("width=\"&s;\" ", 60000), "", Subset(LongEntity())),
+       {}},
+      {"defaults for 1,000 elements that never occur",
+       undeclared(1000),
+       {100, 50}},
+      {"for 30,000", undeclared(30000), {100, 50}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LE(c.text.size(), std::size_t{1} << 20) << c.what;
+    most_held = held_bytes.load();
+    const std::size_t before = held_bytes;
+    EXPECT_EQ(SvgSize(c.text), c.size) << c.what;
+    EXPECT_LE(most_held - before, std::size_t{16} << 20) << c.what;
+  }
 }
 
 TEST(SvgSize, MoreOfWhatChromiumShows) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "text/ansi.h"
-#include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace tagclip::text {
 namespace {

@@ -8,12 +8,14 @@ namespace {
 class PosixCommandLine final : public CommandLine {
  public:
   PosixCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) arguments_.value.emplace_back(argv[i]);
   }
-  std::vector<std::string> Arguments() const override { return arguments_; }
+  text::Encoded<std::vector<std::string>> Arguments() const override {
+    return arguments_;
+  }
 
  private:
-  std::vector<std::string> arguments_;
+  text::Encoded<std::vector<std::string>> arguments_;
 };
 
 }  // namespace

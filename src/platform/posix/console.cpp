@@ -12,8 +12,8 @@
 
 #include "platform/posix/child.h"
 #include "platform/posix/syscall.h"
-#include "text/ansi.h"
 #include "text/terminal.h"
+#include "text/utf8.h"
 
 namespace tagclip::platform {
 namespace {

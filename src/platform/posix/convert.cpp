@@ -4,7 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::platform::posix {
 

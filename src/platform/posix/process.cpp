@@ -35,7 +35,10 @@ class PosixProcess final : public Process {
  public:
   PosixProcess() : path_(FindExecutable()) {}
 
-  base::Result<std::string> ExecutablePath() const override { return path_; }
+  base::Result<text::Text> ExecutablePath() const override {
+    if (!path_) return path_.status();
+    return text::Text{*path_};
+  }
 
   std::string ModuleName() const override {
     if (!path_) return "tagclip";

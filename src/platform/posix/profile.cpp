@@ -246,10 +246,19 @@ class PosixProfiles final : public Profiles {
  public:
   explicit PosixProfiles(const Locale& locale) : locale_(locale) {}
 
+  text::Text Locate(const text::Text& beside) const override {
+    return {Where(beside.value), beside.encoding};
+  }
+
+  std::unique_ptr<ProfileFile> Open(const text::Text& path) override {
+    return std::make_unique<PosixProfileFile>(path.value, locale_.CodePage());
+  }
+
+ private:
   // A settings file beside the executable makes a portable install; an
   // installed program's folder is seldom writable, so otherwise the file is
   // kept in the user's configuration folder.
-  std::string Locate(const std::string& beside) const override {
+  static std::string Where(const std::string& beside) {
     struct stat st;
     if (beside.find('/') != std::string::npos &&
         posix::System().lstat(beside.c_str(), &st) == 0)
@@ -270,11 +279,6 @@ class PosixProfiles final : public Profiles {
     return folder + "/" + BaseName(beside);
   }
 
-  std::unique_ptr<ProfileFile> Open(const std::string& path) override {
-    return std::make_unique<PosixProfileFile>(path, locale_.CodePage());
-  }
-
- private:
   const Locale& locale_;
 };
 

@@ -29,22 +29,22 @@ class Win32CommandLine final : public CommandLine {
       // in a working folder beyond the code page needs Unicode too.
       std::optional<std::wstring> full = win32::FullPathOf(argument);
       if (!ansi || (full && !win32::ToAnsiExactly(*full))) {
-        encoding_ = text::Encoding::kUtf8;
+        arguments_.encoding = text::Encoding::kUtf8;
         break;
       }
-      arguments_.push_back(std::move(*ansi));
+      arguments_.value.push_back(std::move(*ansi));
     }
-    if (encoding_ != text::Encoding::kUtf8) return;
-    arguments_.clear();
+    if (arguments_.encoding != text::Encoding::kUtf8) return;
+    arguments_.value.clear();
     for (const std::wstring& argument : wide)
-      arguments_.push_back(win32::ToUtf8Marked(argument));
+      arguments_.value.push_back(win32::ToWtf8(argument));
   }
-  std::vector<std::string> Arguments() const override { return arguments_; }
-  text::Encoding ArgumentsEncoding() const override { return encoding_; }
+  text::Encoded<std::vector<std::string>> Arguments() const override {
+    return arguments_;
+  }
 
  private:
-  std::vector<std::string> arguments_;
-  text::Encoding encoding_ = text::Encoding::kCodePage;
+  text::Encoded<std::vector<std::string>> arguments_;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "platform/win32/convert.h"
 
 #include "platform/win32/syscall.h"
-#include "text/ansi.h"
+#include "text/utf8.h"
 
 namespace tagclip::platform::win32 {
 
@@ -54,15 +54,13 @@ std::string FromWide(std::wstring_view wide, UINT code_page) {
   return Narrow(wide, code_page, nullptr);
 }
 
-std::string ToUtf8Marked(std::wstring_view wide) {
+std::string ToWtf8(std::wstring_view wide) {
+  // wchar_t is UTF-16 on Windows.
+  const std::u16string_view units(
+      reinterpret_cast<const char16_t*>(wide.data()), wide.size());
   std::string out;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = static_cast<char16_t>(wide[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() &&
-        wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    text::AppendCodePoint(out, c);
-  }
+  for (std::size_t i = 0, n; i < units.size(); i += n)
+    text::AppendCodePoint(out, text::Utf16CodePointAt(units, i, n));
   return out;
 }
 
@@ -92,9 +90,7 @@ std::optional<std::wstring> FullPathOf(const std::wstring& path) {
 }
 
 std::wstring SystemPath(const std::wstring& path) {
-  // The plain form takes MAX_PATH units with the terminator, a folder 12
-  // fewer (room for an 8.3 name in it).
-  if (path.size() < MAX_PATH - 12 || path.starts_with(L"\\\\?\\") ||
+  if (!BeyondPlainPath(path.size()) || path.starts_with(L"\\\\?\\") ||
       path.starts_with(L"\\\\.\\"))
     return path;
   std::optional<std::wstring> full = FullPathOf(path);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +22,21 @@ std::wstring ToWide(std::string_view bytes, UINT code_page);
 // for every character it lacks, never a look-alike (no "\\" for a yen sign).
 std::string FromWide(std::wstring_view wide, UINT code_page);
 
-// UTF-16 as UTF-8, where a lone surrogate (which UTF-8 cannot hold) becomes
-// its own three-byte form: no valid UTF-8, so the name is told apart and
-// never taken for the one with U+FFFD in its place.
-std::string ToUtf8Marked(std::wstring_view wide);
+// UTF-16 as WTF-8: UTF-8, where a lone surrogate (which UTF-8 cannot hold)
+// becomes its own three-byte form. That is no valid UTF-8, so such a name is
+// told apart and never taken for the one with U+FFFD in its place.
+std::string ToWtf8(std::wstring_view wide);
 
 // The ANSI bytes of `wide` when the code page holds every character of it
 // exactly: no look-alike, no default character, and back to the same UTF-16.
 std::optional<std::string> ToAnsiExactly(std::wstring_view wide);
+
+// Whether `units`, a path's length in characters of its encoding, is beyond
+// what the plain form of a path takes: MAX_PATH units with the terminator,
+// and for a folder 12 fewer (room for an 8.3 name in it).
+inline bool BeyondPlainPath(std::size_t units) {
+  return units >= MAX_PATH - 12;
+}
 
 // A full path for the wide file functions: beyond the length the plain form
 // allows, the long form ("\\\\?\\C:\\...", "\\\\?\\UNC\\server\\...") of its

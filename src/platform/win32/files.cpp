@@ -13,6 +13,7 @@
 #include "platform/win32/syscall.h"
 #include "text/ansi.h"
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace tagclip::platform {
 namespace {
@@ -158,13 +159,13 @@ class Win32Files final : public Files {
   const Files& ForPaths(text::Encoding encoding) const override;
 
  private:
-  // UTF-8 paths, and ANSI ones too long for the ANSI functions (which take
-  // MAX_PATH units at most), go to the wide functions.
+  // UTF-8 paths, and ANSI ones too long for the ANSI functions, go to the
+  // wide functions.
   bool Wide(const std::string& path) const {
-    return utf8_ || path.size() >= MAX_PATH - 12;
+    return utf8_ || win32::BeyondPlainPath(path.size());
   }
   UINT CodePage() const { return utf8_ ? CP_UTF8 : CP_ACP; }
-  // A name with a lone surrogate comes as no valid UTF-8 (ToUtf8Marked): no
+  // A name with a lone surrogate comes as no valid UTF-8 (ToWtf8): no
   // text can carry it, so no file is looked for in its place.
   bool Convertible(const std::string& path) const {
     return !utf8_ || text::IsUtf8(path);

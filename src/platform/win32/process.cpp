@@ -40,12 +40,9 @@ class Win32Process final : public Process {
       return;
     }
     std::optional<std::string> ansi = win32::ToAnsiExactly(*wide);
-    if (ansi) {
-      path_ = std::move(*ansi);
-    } else {
-      path_ = win32::FromWide(*wide, CP_UTF8);
-      encoding_ = text::Encoding::kUtf8;
-    }
+    path_ = ansi ? text::Text{std::move(*ansi)}
+                 : text::Text{win32::FromWide(*wide, CP_UTF8),
+                              text::Encoding::kUtf8};
     // The name without its folder, in the ANSI code page for the report
     // and the help (no double-byte character holds a backslash in UTF-16),
     // a character a terminal would act on escaped.
@@ -64,8 +61,7 @@ class Win32Process final : public Process {
     module_name_ = win32::FromWide(name, CP_ACP);
   }
 
-  base::Result<std::string> ExecutablePath() const override { return path_; }
-  text::Encoding ExecutablePathEncoding() const override { return encoding_; }
+  base::Result<text::Text> ExecutablePath() const override { return path_; }
 
   std::string ModuleName() const override { return module_name_; }
 
@@ -77,8 +73,7 @@ class Win32Process final : public Process {
   }
 
  private:
-  base::Result<std::string> path_;
-  text::Encoding encoding_ = text::Encoding::kCodePage;
+  base::Result<text::Text> path_;
   std::string module_name_ = "tagclip.exe";
 };
 

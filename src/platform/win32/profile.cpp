@@ -13,6 +13,7 @@
 #include "platform/win32/syscall.h"
 #include "text/ansi.h"
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace tagclip::platform {
 namespace {
@@ -230,17 +231,15 @@ bool Missing(const std::wstring& path) {
 
 class Win32Profiles final : public Profiles {
  public:
-  Win32Profiles(bool utf8_paths, const Locale& locale)
-      : utf8_paths_(utf8_paths), locale_(locale) {}
+  explicit Win32Profiles(const Locale& locale) : locale_(locale) {}
 
-  std::string Locate(const std::string& beside) const override {
-    return beside;
-  }
+  text::Text Locate(const text::Text& beside) const override { return beside; }
   // A file that is UTF-8 and holds more than ASCII is kept in UTF-8; every
   // other one (CP932 text is no valid UTF-8) goes to the profile functions.
-  std::unique_ptr<ProfileFile> Open(const std::string& path) override {
-    const std::wstring wide =
-        win32::SystemPath(win32::ToWide(path, utf8_paths_ ? CP_UTF8 : CP_ACP));
+  std::unique_ptr<ProfileFile> Open(const text::Text& path) override {
+    const bool utf8_path = path.encoding == text::Encoding::kUtf8;
+    const std::wstring wide = win32::SystemPath(
+        win32::ToWide(path.value, utf8_path ? CP_UTF8 : CP_ACP));
     std::optional<std::string> bytes = ReadWhole(wide);
     if (bytes && text::HasNonAscii(*bytes) && text::IsUtf8(*bytes))
       return std::make_unique<TextProfileFile>(wide, *bytes,
@@ -253,26 +252,18 @@ class Win32Profiles final : public Profiles {
     }
     // The wide profile functions take a path beyond the code page; the
     // values stay ANSI.
-    return std::make_unique<Win32ProfileFile>(path, utf8_paths_);
-  }
-  Profiles& ForPaths(text::Encoding encoding) override {
-    if (encoding != text::Encoding::kUtf8 || utf8_paths_) return *this;
-    if (!utf8_path_profiles_)
-      utf8_path_profiles_ = std::make_unique<Win32Profiles>(true, locale_);
-    return *utf8_path_profiles_;
+    return std::make_unique<Win32ProfileFile>(path.value, utf8_path);
   }
 
  private:
-  bool utf8_paths_;
   const Locale& locale_;
   const text::CodePage utf8_;  // UTF-8 has no double-byte rule
-  std::unique_ptr<Win32Profiles> utf8_path_profiles_;
 };
 
 }  // namespace
 
 std::unique_ptr<Profiles> MakeProfiles(const Locale& locale) {
-  return std::make_unique<Win32Profiles>(false, locale);
+  return std::make_unique<Win32Profiles>(locale);
 }
 
 }  // namespace tagclip::platform
