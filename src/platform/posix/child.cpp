@@ -81,6 +81,11 @@ void Reap(pid_t pid) {
   }
 }
 
+void StopTool(pid_t pid) {
+  System().kill(-pid, SIGKILL);
+  Reap(pid);
+}
+
 namespace {
 
 // What the child is to do, and the error it leaves where it could not.

@@ -48,4 +48,8 @@ std::optional<Ending> WaitUntil(pid_t pid, Clock::time_point deadline);
 // Waits for `pid`'s end and takes it.
 void Reap(pid_t pid);
 
+// Kills the process group of `pid`, a tool started by StartTool, with every
+// process it started, and takes the tool's end.
+void StopTool(pid_t pid);
+
 }  // namespace tagclip::platform::posix

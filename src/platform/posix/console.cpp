@@ -96,9 +96,10 @@ void Notify(std::string_view text, bool failure,
   base::Result<pid_t> pid = posix::StartTool(file, argv.data(), null->get(),
                                              null->get(), null->get());
   if (!pid) return;
-  if (!posix::WaitUntil(*pid, posix::Clock::now() + kNotifyTime))
-    posix::System().kill(-*pid, SIGKILL);
-  posix::Reap(*pid);
+  if (posix::WaitUntil(*pid, posix::Clock::now() + kNotifyTime))
+    posix::Reap(*pid);
+  else
+    posix::StopTool(*pid);
 }
 
 class PosixConsole final : public Console {
