@@ -5,6 +5,7 @@ clipboard and the settings folder looked at after each."""
 import os
 import random
 import re
+import select
 import resource
 import shutil
 import signal
@@ -14,33 +15,14 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import WESTERN, LinuxProgramTestCase, gone, linux_env, \
-    stand_in, xclip_read, xclip_write
+from harness import WESTERN, LinuxProgramTestCase, alive_with, gone, \
+    linux_env, stand_in, xclip_read, xclip_write
 from pictures import sizes
 from settings_file import entries, value
 from snippets import png
 
 MESSAGE = "クリップボードを開くことができません"
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
-
-
-def alive_with(marker):
-    """The processes, zombies left out, whose environment holds `marker`:
-    those of one run, its clipboard tools and what they started."""
-    found = []
-    for entry in os.scandir("/proc"):
-        if not entry.name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry.name}/environ", "rb") as f:
-                if marker not in f.read().split(b"\0"):
-                    continue
-            with open(f"/proc/{entry.name}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
-                    found.append(int(entry.name))
-        except OSError:
-            pass  # gone meanwhile, or not ours
-    return found
 
 
 def blocked_reading(pid):
@@ -89,6 +71,44 @@ class LinuxFaultTest(LinuxProgramTestCase):
         self.assertRegex(r.stdout, rb"^Exception Exception in module tagclip")
         self.assertTrue(r.stdout.endswith(f"\n{MESSAGE}.\n\n".encode()),
                         r.stdout)
+
+    def test_a_tool_that_stays_holds_none_of_the_callers_descriptors(self):
+        # xclip stays to serve the text; a descriptor its caller's caller
+        # left open (the write end of a pipe a file manager waits on) must
+        # not stay open with it.
+        self.link_tool("xclip")
+        zip_ = self.make("d/a.zip")
+        read_end, write_end = os.pipe()
+        try:
+            proc = subprocess.Popen(
+                [str(self.exe), str(zip_)], env=self.env(PATH=str(self.tools)),
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            self.assertEqual(proc.wait(60), 0)
+            ended, _, _ = select.select([read_end], [], [], 30)
+            self.assertTrue(ended, "the pipe is still held open")
+            self.assertEqual(os.read(read_end, 1), b"")
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def test_the_hand_offs_bound_counts_from_the_whole_text(self):
+        # The first tool is started before the files are examined; an
+        # examination longer than the hand-off's 5 seconds (a file on a
+        # slow network share) still hands the whole text over.
+        self.link_tool("xclip")
+        zip_ = self.make("d/a.zip")
+        xclip_write(self.xvfb.display, b"before")
+        r = self.run_tagclip(zip_, PATH=str(self.tools),
+                             LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                             TAGCLIP_SHIM_SLOW_STAT=f"6000:{zip_}")
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+        self.assertEqual(xclip_read(self.xvfb.display),
+                         (HREF.format("d", "a.zip", "a.zip", "1") +
+                          "\r\n").encode())
 
     def test_the_test_shim_acts_only_in_the_program_under_test(self):
         # The shim that removes the program's file removes it only below
@@ -171,6 +191,9 @@ class LinuxFaultTest(LinuxProgramTestCase):
         zip_ = self.make("d/a.zip")
         pids = self.dir / "pids"
         scripts = ("echo $$ > {pids}.tmp\nmv {pids}.tmp {pids}\n"
+                   "sleep 1000\n",
+                   # Deaf to the polite signal: only SIGKILL ends it.
+                   "trap '' TERM\necho $$ > {pids}.tmp\nmv {pids}.tmp {pids}\n"
                    "sleep 1000\n",
                    "/bin/cat > /dev/null\necho $$ > {pids}.tmp\n"
                    "mv {pids}.tmp {pids}\nsleep 1000\n")
@@ -255,18 +278,24 @@ class LinuxFaultTest(LinuxProgramTestCase):
         self.assertEqual(got.read_bytes(), text)
 
     def test_a_run_without_a_snippet_stops_its_waiting_tool_unused(self):
-        # The first tool is started before the files are examined.
-        self.link_tool("xclip")
+        # The first tool is started before the files are examined: the real
+        # xclip, and one that has started a process of its own.
         marker = f"TAGCLIP_TEST_RUN={os.getpid()}.nosnippet"
         unknown = self.make("d/a.unknown-kind")
-        for args in ([self.dir / "missing.zip"], [unknown]):
-            with self.subTest(args=args):
-                xclip_write(self.xvfb.display, b"before")
-                r = self.run_tagclip(*args, PATH=str(self.tools),
-                                     **dict([marker.split("=")]))
-                self.assertEqual((r.returncode, r.stdout), (0, b""))
-                self.assertEqual(alive_with(marker.encode()), [])
-                self.assertEqual(xclip_read(self.xvfb.display), b"before")
+        tools = {"xclip": lambda: self.link_tool("xclip"),
+                 "a tool with a process of its own": lambda: self.stand_in(
+                     "xclip", "sleep 1000 &\nwait\n")}
+        for tool, put in tools.items():
+            (self.tools / "xclip").unlink(missing_ok=True)
+            put()
+            for args in ([self.dir / "missing.zip"], [unknown]):
+                with self.subTest(tool, args=args):
+                    xclip_write(self.xvfb.display, b"before")
+                    r = self.run_tagclip(*args, PATH=f"{self.tools}:/usr/bin",
+                                         **dict([marker.split("=")]))
+                    self.assertEqual((r.returncode, r.stdout), (0, b""))
+                    self.assertEqual(alive_with(marker.encode()), [])
+                    self.assertEqual(xclip_read(self.xvfb.display), b"before")
 
     def test_a_run_killed_before_the_hand_off_never_ends_its_tools_input(self):
         # The run is held before the hand-off by its trace, written into a

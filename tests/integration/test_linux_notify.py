@@ -9,6 +9,7 @@ import configparser
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import time
 import unittest
@@ -16,7 +17,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 from harness import JA, WESTERN, LinuxProgramTestCase, NotificationDaemon, \
-    SessionBus, env_path, gone, linux_env, screenshot, stand_in
+    SessionBus, alive_with, env_path, gone, linux_env, screenshot, stand_in
 from settings_file import WHAT_IT_DOES, first_run_file
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -159,14 +160,26 @@ class LinuxNotifyTest(LinuxProgramTestCase):
             "a notify-send that hangs":
                 dict(PATH=f"{hanging}:{self.tools}:{os.environ['PATH']}"),
         }
+        # Without a session bus the client would start one of its own
+        # (dbus-launch), which would stay.
+        self.assertIsNotNone(shutil.which("dbus-launch"))
         for case, env in cases.items():
             with self.subTest(case):
+                marker = f"TAGCLIP_TEST_RUN={os.getpid()}.{len(case)}"
                 start = time.monotonic()
-                r = self.start_as("launcher", [self.zip], **env)
-                self.assertLess(time.monotonic() - start, 30)
+                r = self.start_as("launcher", [self.zip],
+                                  **dict([marker.split("=")]), **env)
+                # The client is given 3 seconds: the run ends well inside
+                # 10 (loosely, on a busy machine).
+                self.assertLess(time.monotonic() - start, 8)
                 self.assertEqual(r.returncode, 1)
                 self.assertRegex(r.stdout.decode(), REPORT)
                 self.assertEqual(r.stderr, b"")
+                deadline = time.monotonic() + 10
+                while alive_with(marker.encode()):
+                    self.assertLess(time.monotonic(), deadline,
+                                    "a process of the run stayed")
+                    time.sleep(0.05)
         for pid in map(int, pids.read_text().split()):
             self.assertTrue(gone(pid), pid)
         self.assertEqual(self.daemon.wait_for(self.seen)[self.seen:], [])

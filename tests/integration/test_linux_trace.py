@@ -247,6 +247,27 @@ class LinuxTraceTest(LinuxProgramTestCase):
                 self.assertEqual(r.stderr.decode().splitlines()[-len(
                     expected):], expected)
 
+    def test_a_tool_that_cannot_be_run_says_why(self):
+        # Executable files that are no program the system can run: a script
+        # whose interpreter is missing, and bytes of no known format.
+        folder = self.dir / "tools"
+        folder.mkdir()
+        (folder / "xclip").write_text("#!/nonexistent/sh\n")
+        (folder / "xsel").write_bytes(b"\x00\x01 no program\n")
+        for tool in ("xclip", "xsel"):
+            (folder / tool).chmod(0o755)
+        path = self.make("d/a.zip")
+        env = linux_env(self.xvfb.display, WESTERN, TAGCLIP_TRACE="1",
+                        XDG_CONFIG_HOME=str(self.config), PATH=str(folder))
+        r = subprocess.run([str(self.exe), str(path)], env=env,
+                           capture_output=True, timeout=30)
+        self.assertEqual(r.returncode, 1, r)
+        self.assertEqual(r.stderr.decode().splitlines()[-4:], [
+            NO_WAYLAND,
+            f"tagclip: clipboard: xclip: not started {error(errno.ENOENT)}",
+            f"tagclip: clipboard: xsel: not started {error(errno.ENOEXEC)}",
+            f"tagclip: clipboard: not taken {error(errno.ENOEXEC)}"])
+
     def test_names_with_control_characters_stay_on_their_line(self):
         names = {"a\nb.zip": "a\\nb.zip", "\x1b[31mred\x7f.zip":
                  "\\x1b[31mred\\x7f.zip", "tab\there\r.zip":

@@ -6,8 +6,8 @@
    thread, as a system out of threads does, and TAGCLIP_SHIM=nomemfd every
    anonymous file, as a kernel without them does; with TAGCLIP_SHIM_THREADS set
    to a file, every thread asked for adds a line to it, and with
-   TAGCLIP_SHIM_SLOW_STAT=1 every stat() takes a millisecond, as on a
-   network share (POSIX). */
+   TAGCLIP_SHIM_SLOW_STAT=N every stat() takes N milliseconds, as on a
+   network share (N:PATH: only a stat() of PATH) (POSIX). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -30,7 +30,8 @@ static struct {
   int active;
   char mode[16];
   char threads_log[4096];
-  int slow_stat;
+  long slow_stat_ms;
+  char slow_path[4096];
 } shim;
 
 static void copy_setting(char* to, size_t size, const char* name) {
@@ -43,7 +44,13 @@ static void read_settings(void) {
   copy_setting(shim.mode, sizeof shim.mode, "TAGCLIP_SHIM");
   copy_setting(shim.threads_log, sizeof shim.threads_log,
                "TAGCLIP_SHIM_THREADS");
-  shim.slow_stat = getenv("TAGCLIP_SHIM_SLOW_STAT") != NULL;
+  const char* slow = getenv("TAGCLIP_SHIM_SLOW_STAT");
+  if (slow != NULL) {
+    char* rest;
+    shim.slow_stat_ms = strtol(slow, &rest, 10);
+    if (*rest == ':' && strlen(rest + 1) < sizeof shim.slow_path)
+      strcpy(shim.slow_path, rest + 1);
+  }
 }
 
 static int shim_is(const char* mode) {
@@ -119,9 +126,12 @@ int stat(const char* path, struct stat* st) {
   static int (*real)(const char*, struct stat*);
   if (real == NULL)
     real = (int (*)(const char*, struct stat*))dlsym(RTLD_NEXT, "stat");
-  if (shim.active && shim.slow_stat) {
-    struct timespec pause = {0, 1000000};
-    nanosleep(&pause, NULL);
+  if (shim.active && shim.slow_stat_ms > 0 &&
+      (shim.slow_path[0] == '\0' || strcmp(path, shim.slow_path) == 0)) {
+    struct timespec pause = {shim.slow_stat_ms / 1000,
+                             shim.slow_stat_ms % 1000 * 1000000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
   }
   return real(path, st);
 }
