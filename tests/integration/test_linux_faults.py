@@ -212,7 +212,16 @@ class LinuxFaultTest(LinuxProgramTestCase):
                     proc.send_signal(sig)
                     proc.wait(30)
                     self.assertTrue(pids.exists())
-                    self.assertTrue(gone(int(pids.read_text())))
+                    tool = int(pids.read_text())
+                    try:
+                        self.assertTrue(gone(tool))
+                    finally:
+                        # What the tool started, in its process group, is
+                        # the test's to stop.
+                        try:
+                            os.killpg(tool, signal.SIGKILL)
+                        except ProcessLookupError:
+                            pass
 
     def test_text_larger_than_a_pipe_holds_arrives_whole(self):
         template = "<" + "x" * 200000 + "#NAME#>"
@@ -428,8 +437,16 @@ class LinuxFaultTest(LinuxProgramTestCase):
                     proc.send_signal(sig)
                     proc.communicate(timeout=30)
                     started = pids.read_text().split()[:1]
-                for pid in started:
-                    self.assertTrue(gone(int(pid)))
+                try:
+                    for pid in started:
+                        self.assertTrue(gone(int(pid)))
+                finally:
+                    # A killed run's tool leaves its sleep behind, in its
+                    # process group: the test's to stop.
+                    try:
+                        os.killpg(int(started[0]), signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
                 self.assertEqual(xclip_read(self.xvfb.display), b"before")
 
     def test_tools_get_the_text_and_their_own_streams_whatever_was_closed(self):
