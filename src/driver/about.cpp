@@ -24,8 +24,8 @@ constexpr std::string_view kVersionOption = "--version";
 // One of the program's texts: the CP932 one in the program's text where the
 // locale shows Japanese, else the English one.
 std::string Text(const platform::Locale& locale, const text::Message& m) {
-  return locale.ShowsJapanese() ? locale.FromCp932(m.cp932)
-                                : std::string(m.english);
+  return locale.SpeaksJapanese() ? locale.ForConsole(locale.FromCp932(m.cp932))
+                                 : std::string(m.english);
 }
 
 // "tagclip 1.0.0", the project's version, and a line break.
@@ -45,9 +45,9 @@ std::optional<int> AnswerHelp(platform::Platform& platform) {
   const bool help = std::find(kHelpOptions.begin(), kHelpOptions.end(),
                               option) != kHelpOptions.end();
   if (!help && option != kVersionOption) return std::nullopt;
-  // A file, folder or anything else of that name is taken as a path, as it
-  // always was.
-  if (platform.files.Stat(option)) return std::nullopt;
+  // A file, folder, link or anything else of that name is taken as a path,
+  // as it always was.
+  if (platform.files.EntryExists(option)) return std::nullopt;
   const platform::Locale& locale = platform.locale;
   const std::string_view br = platform.console.LineBreak();
   std::string text = VersionLine(br);

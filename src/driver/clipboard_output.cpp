@@ -2,8 +2,10 @@
 #include "driver/clipboard_output.h"
 
 #include <new>
+#include <utility>
 
 #include "driver/failure.h"
+#include "driver/notices.h"
 #include "text/messages.h"
 
 namespace tagclip::driver {
@@ -23,7 +25,8 @@ std::string JoinSnippets(const std::vector<std::string>& snippets) {
 void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
                              platform::Clipboard& clipboard,
                              const platform::Locale& locale, Trace* trace,
-                             text::Encoding encoding) {
+                             text::Encoding encoding,
+                             const platform::Console* console) {
   const std::string text = JoinSnippets(snippets);
   base::Status put = encoding == text::Encoding::kCodePage
                          ? clipboard.PutText(text)
@@ -32,11 +35,16 @@ void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
     trace->Clipboard(snippets.size(), text.size(), clipboard.ToolsTried(), put);
   if (put) return;
   if (put.out_of_memory()) throw std::bad_alloc();
-  // Whatever kept the text off the clipboard, the user is told the one thing
-  // that matters: it could not be had.
+  // Whatever kept the text off the clipboard, the report tells the one thing
+  // that matters: it could not be had. A person at the desktop is told why.
+  platform::Notice notice;
+  if (console != nullptr && console->Unattended())
+    notice = ClipboardNotice(locale, *console, clipboard.ToolsTried(), put,
+                             clipboard.Held());
   throw Failure(
       "Exception",
-      locale.FromCp932(text::messages::kClipboardCannotBeOpened.cp932));
+      locale.FromCp932(text::messages::kClipboardCannotBeOpened.cp932),
+      std::move(notice));
 }
 
 }  // namespace tagclip::driver

@@ -14,6 +14,7 @@
 #include "driver/about.h"
 #include "driver/clipboard_output.h"
 #include "driver/failure.h"
+#include "driver/notices.h"
 #include "driver/run_text.h"
 #include "driver/trace.h"
 #include "imaging/measure.h"
@@ -143,10 +144,12 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
-// The snippets of `arguments`, whose text is in the settings' encoding.
+// The snippets of `arguments`, whose text is in the settings' encoding;
+// `nothing` learns why the arguments without a snippet have none.
 std::vector<std::string> MakeSnippets(
     platform::Platform& platform, const std::vector<std::string>& arguments,
-    const text::Encoded<settings::Settings>& encoded, Trace& trace) {
+    const text::Encoded<settings::Settings>& encoded, Trace& trace,
+    NothingMade& nothing) {
   const settings::Settings& settings = encoded.value;
   const platform::Locale& locale = platform.locale.ForText(encoded.encoding);
   const platform::Files& files = platform.files.ForPaths(encoded.encoding);
@@ -175,10 +178,12 @@ std::vector<std::string> MakeSnippets(
     const std::string& path = arguments[i];
     Examined& file = examined[i];
     if (!file.existence) {
+      ++nothing.missing;
       trace.Missing(path, file.existence.status());
       continue;
     }
     if (!file.existence->is_regular_file) {
+      ++(file.existence->is_folder ? nothing.folders : nothing.not_files);
       trace.NoPlainFile(path, file.existence->is_folder);
       continue;
     }
@@ -195,6 +200,7 @@ std::vector<std::string> MakeSnippets(
                                    : base::Status());
         break;
       case snippet::FileKind::kNone:
+        nothing.AddNoKind(locale.ToUtf8(file.extension));
         trace.NoKind(path, file.extension);
         continue;
     }
@@ -207,15 +213,22 @@ std::vector<std::string> MakeSnippets(
 
 // Whether the user asked to try again, where `offer_retry` lets the console
 // ask.
+// Where nobody reads the report and `notice` has a title, the person at the
+// desktop is shown the notice in its place.
 bool Report(platform::Console& console, const platform::Process* process,
             std::string_view class_name, const void* address,
-            std::string_view message, bool offer_retry = false) {
+            std::string_view message, bool offer_retry = false,
+            const platform::Notice& notice = {}) {
   std::string_view line_break = console.LineBreak();
   std::string module = process ? process->ModuleName() : "tagclip";
   std::uintptr_t offset = process ? process->ModuleOffset(address) : 0;
   console.WriteOut(
       FormatFailureReport(class_name, module, offset, message, line_break));
   console.WriteOut(line_break);
+  if (console.Unattended() && !notice.title.empty())
+    return console.ShowNotice(
+        notice, offer_retry ? platform::NoticeKind::kFailureOfferingRetry
+                            : platform::NoticeKind::kFailure);
   if (offer_retry) return console.FlushOfferingRetry();
   console.Flush();
   return false;
@@ -231,14 +244,31 @@ bool HandOff(platform::Platform& platform,
   for (;;) {
     try {
       CopySnippetsToClipboard(snippets, platform.clipboard, platform.locale,
-                              &trace, encoding);
+                              &trace, encoding, &platform.console);
       return true;
     } catch (const Failure& failure) {
       if (!Report(platform.console, &platform.process, failure.class_name(),
-                  failure.address(), failure.message(), true))
+                  failure.address(), failure.message(), true, failure.notice()))
         return false;
     }
   }
+}
+
+// Tells the person at the desktop why the files made nothing, with the
+// extensions the settings know and where they are.
+void ShowNothingMade(platform::Platform& platform,
+                     const text::Encoded<settings::Settings>& settings,
+                     const settings::SettingsFileReport& report,
+                     const NothingMade& nothing) {
+  const platform::Locale& locale = platform.locale;
+  const platform::Locale& settings_text = locale.ForText(settings.encoding);
+  const std::vector<std::string> known = {
+      settings_text.ToUtf8(settings.value.href_extensions),
+      settings_text.ToUtf8(settings.value.img_extensions)};
+  const std::string path =
+      locale.ForText(report.path.encoding).ToUtf8(report.path.value);
+  platform.console.ShowNotice(NothingMadeNotice(locale, nothing, known, path),
+                              platform::NoticeKind::kNote);
 }
 
 }  // namespace
@@ -260,15 +290,23 @@ std::string FormatFailureReport(std::string_view class_name,
 }
 
 int ReportFailure(platform::Console* console, const platform::Process* process,
-                  std::exception_ptr failure) {
+                  std::exception_ptr failure, const platform::Locale* locale) {
   if (console == nullptr) return 1;  // nowhere to tell it
   try {
     try {
       std::rethrow_exception(failure);
     } catch (const Failure& f) {
-      Report(*console, process, f.class_name(), f.address(), f.message());
+      Report(*console, process, f.class_name(), f.address(), f.message(), false,
+             f.notice());
     } catch (const std::bad_alloc&) {
-      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory");
+      // A notice that cannot be made for want of memory leaves the report.
+      platform::Notice notice;
+      try {
+        if (console->Unattended()) notice = MemoryNotice(locale);
+      } catch (const std::bad_alloc&) {
+      }
+      Report(*console, process, "EOutOfMemory", nullptr, "Out of memory", false,
+             notice);
     } catch (const std::exception& e) {
       Report(*console, process, "Exception", nullptr, e.what());
     } catch (...) {
@@ -293,6 +331,9 @@ int Run(platform::Platform& platform) {
     const text::Encoded<settings::Settings> settings =
         settings::ReadSettings(file, platform.locale, given.encoding);
     settings::SettingsFileReport report{file.path};
+    // Where nobody reads the output, a run that makes nothing says why,
+    // and where the settings are.
+    const bool unattended = platform.console.Unattended();
     if (trace.on() || about)
       report.found = platform.files.ForPaths(report.path.encoding)
                          .Stat(report.path.value)
@@ -308,16 +349,20 @@ int Run(platform::Platform& platform) {
         ArgumentsIn(given, settings.encoding, platform.locale).value;
     trace.UsePaths(settings.encoding, platform.locale);
     if (!arguments.empty()) platform.clipboard.Prepare();
+    NothingMade nothing;
+    nothing.given = arguments.size();
     const std::vector<std::string> snippets =
-        MakeSnippets(platform, arguments, settings, trace);
-    if (snippets.empty())
+        MakeSnippets(platform, arguments, settings, trace, nothing);
+    if (snippets.empty()) {
       trace.NoSnippet();
-    else if (!HandOff(platform, snippets, trace, settings.encoding))
+      if (unattended && !arguments.empty())
+        ShowNothingMade(platform, settings, report, nothing);
+    } else if (!HandOff(platform, snippets, trace, settings.encoding))
       return 1;
     return 0;
   } catch (...) {
     return ReportFailure(&platform.console, &platform.process,
-                         std::current_exception());
+                         std::current_exception(), &platform.locale);
   }
 }
 

@@ -17,9 +17,11 @@ int Run(platform::Platform& platform);
 
 // Reports a failure that nothing caught, whatever its type, on `console`
 // (none when it could not be made) and returns the exit code 1. `process`
-// names the module; without it the report says "tagclip".
+// names the module; without it the report says "tagclip". `locale`, when
+// there is one, gives the language of what a person at the desktop is told.
 int ReportFailure(platform::Console* console, const platform::Process* process,
-                  std::exception_ptr failure);
+                  std::exception_ptr failure,
+                  const platform::Locale* locale = nullptr);
 
 // "Exception <class> in module <module> at <address>." line break,
 // "<message>[.]" line break.

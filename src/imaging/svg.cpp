@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,8 @@ struct Length {
   enum Kind {
     kAuto,     // missing, a percentage, or not a length: the default applies
     kPixels,   // an absolute length, or one in the default font's size
-    kUnknown,  // one in units of the font's glyphs, or computed
+    kUnknown,  // one in units of the font's glyphs, or computed by a
+               // function not read here
   } kind = kAuto;
   float pixels = 0;
 };
@@ -85,35 +87,344 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The end of the range in which browsers keep a length they read: beyond it
+// a written length is held there.
+constexpr float kLargest = 33554428.0f;
+// The end of their layout range, where computed lengths and sizes made from
+// the viewBox's shape are held.
+constexpr float kLayoutLargest = 33554432.0f;
+
+// The pixels per `unit`, or none for a unit no length has. `glyphs` tells a
+// unit of the font's glyphs, which depend on the fonts at hand; the default
+// font is 16 pixels, the viewport of a picture has no size.
+std::optional<double> PixelsPerUnit(std::string_view unit, bool& glyphs,
+                                    bool in_math) {
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"px", 1},         {"pt", 96.0 / 72}, {"pc", 16},        {"in", 96},
+      {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6}, {"em", 16},
+      {"rem", 16},       {"vw", 0},         {"vh", 0},         {"vmin", 0},
+      {"vmax", 0}};
+  // Read as no length outside a math function, as 0 inside one.
+  static constexpr std::string_view kMoreViewportUnits[] = {
+      "svw", "svh", "lvw", "lvh", "dvw", "dvh",   "vi",
+      "vb",  "cqw", "cqh", "cqi", "cqb", "cqmin", "cqmax"};
+  static constexpr std::string_view kGlyphUnits[] = {"ex",  "ch", "ic",
+                                                     "cap", "lh", "rlh"};
+  glyphs = false;
+  for (const auto& [name, scale] : kUnits)
+    if (EqualsLower(unit, name)) return scale;
+  for (std::string_view name : kGlyphUnits) {
+    if (EqualsLower(unit, name)) {
+      glyphs = true;
+      return 0;
+    }
+  }
+  if (in_math)
+    for (std::string_view name : kMoreViewportUnits)
+      if (EqualsLower(unit, name)) return 0;
+  return std::nullopt;
+}
+
+bool IsCssSpace(char c) { return IsXmlSpace(c) || c == '\f'; }
+bool IsIdentChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The math functions of CSS, calc(), min(), max() and clamp(), over lengths
+// as Chromium resolves them in a root's width and height. A percentage
+// stands for its share of `basis`: Chromium resolves them against nothing
+// first, then against what that gave (so "calc(50% + 10px)" is 15).
+class CssMath {
+ public:
+  // kAny: the value of a function not read here, of any type.
+  enum Type { kNumber, kLength, kPercent, kMixed, kAny };
+  struct Value {
+    double v;
+    Type type;
+  };
+
+  CssMath(std::string_view text, double basis) : s_(text), basis_(basis) {}
+
+  // The value of the function that is the whole text; none when it is no
+  // such function of lengths or numbers.
+  std::optional<Value> Read() {
+    std::optional<Value> v = Function();
+    if (!v || at_ != s_.size()) return std::nullopt;
+    return v;
+  }
+  bool used_glyphs() const { return glyphs_; }
+  bool used_percent() const { return percent_; }
+  // A function Chromium resolves that is not read here (abs(), round(),
+  // var() and the like).
+  bool used_other_function() const { return other_function_; }
+
+ private:
+  bool SkipSpace() {
+    const std::size_t from = at_;
+    while (at_ < s_.size() && IsCssSpace(s_[at_])) ++at_;
+    return at_ > from;
+  }
+  std::string_view Ident() {
+    const std::size_t from = at_;
+    while (at_ < s_.size() && IsIdentChar(s_[at_])) ++at_;
+    return s_.substr(from, at_ - from);
+  }
+  bool Next(char c) {
+    if (at_ >= s_.size() || s_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  // A function's end; the end of the text closes what is open.
+  bool Close() {
+    SkipSpace();
+    return at_ == s_.size() || Next(')');
+  }
+
+  // Of two operands of a sum, or arguments of min(), max() and clamp().
+  static std::optional<Type> Sum(Type a, Type b) {
+    if (a == b || b == kAny) return a;
+    if (a == kAny) return b;
+    if (a == kNumber || b == kNumber) return std::nullopt;
+    return kMixed;
+  }
+
+  // Of a product: one factor at least is a number.
+  static std::optional<Type> Product(Type a, Type b) {
+    if (a == kNumber || a == kAny) return b;
+    if (b == kNumber || b == kAny) return a;
+    return std::nullopt;
+  }
+  // Of a quotient: over a number, or a length over a length (a number).
+  static std::optional<Type> Quotient(Type a, Type b) {
+    if (b == kNumber || b == kAny) return a;
+    if ((a == kLength || a == kAny) && b == kLength) return kNumber;
+    return std::nullopt;
+  }
+
+  // Functions and parentheses open at once: Chromium reads no more.
+  static constexpr int kMaxDepth = 100;
+  struct Nesting {
+    explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+    ~Nesting() { --depth_; }
+    int& depth_;
+  };
+
+  // At a function's name.
+  std::optional<Value> Function() {
+    const std::string_view name = Ident();
+    if (!Next('(')) return std::nullopt;
+    Nesting nesting(depth_);
+    if (depth_ > kMaxDepth) return std::nullopt;
+    const bool calc = EqualsLower(name, "calc");
+    const bool min = EqualsLower(name, "min"), max = EqualsLower(name, "max");
+    if (calc || min || max) {
+      std::optional<Value> v = Expression();
+      while (v && !calc && (SkipSpace(), Next(','))) {
+        std::optional<Value> next = Expression();
+        std::optional<Type> type =
+            next ? Sum(v->type, next->type) : std::nullopt;
+        if (!type) return std::nullopt;
+        v = Value{min ? std::min(v->v, next->v) : std::max(v->v, next->v),
+                  *type};
+      }
+      return v && Close() ? v : std::nullopt;
+    }
+    if (EqualsLower(name, "clamp")) return Clamp();
+    static constexpr std::string_view kOthers[] = {
+        "abs",  "sign", "round", "mod", "rem", "hypot", "sqrt",
+        "pow",  "exp",  "log",   "sin", "cos", "tan",   "asin",
+        "acos", "atan", "atan2", "var", "env"};
+    if (std::none_of(std::begin(kOthers), std::end(kOthers),
+                     [&](std::string_view o) { return EqualsLower(name, o); }))
+      return std::nullopt;
+    // Passed over to its end, to tell whether the whole is a function.
+    other_function_ = true;
+    for (int open = 1; open > 0 && at_ < s_.size(); ++at_)
+      open += s_[at_] == '(' ? 1 : s_[at_] == ')' ? -1 : 0;
+    return Value{0, kAny};
+  }
+
+  // clamp(low, value, high), after its '('; "none" for either bound.
+  std::optional<Value> Clamp() {
+    std::optional<Value> bounds[2], value;
+    bool none[2] = {false, false};
+    auto bound = [&](int i) {
+      SkipSpace();
+      const std::size_t from = at_;
+      if (EqualsLower(Ident(), "none")) {
+        none[i] = true;
+        return true;
+      }
+      at_ = from;
+      bounds[i] = Expression();
+      return bounds[i].has_value();
+    };
+    if (!bound(0) || (SkipSpace(), !Next(','))) return std::nullopt;
+    value = Expression();
+    if (!value || (SkipSpace(), !Next(',')) || !bound(1) || !Close())
+      return std::nullopt;
+    Value v = *value;
+    if (!none[1]) {
+      std::optional<Type> type = Sum(v.type, bounds[1]->type);
+      if (!type) return std::nullopt;
+      v = {std::min(v.v, bounds[1]->v), *type};
+    }
+    if (!none[0]) {
+      std::optional<Type> type = Sum(v.type, bounds[0]->type);
+      if (!type) return std::nullopt;
+      v = {std::max(v.v, bounds[0]->v), *type};
+    }
+    return v;
+  }
+
+  // A sum of products; "+" and "-" stand between blanks.
+  std::optional<Value> Expression() {
+    SkipSpace();
+    std::optional<Value> v = Product();
+    while (v) {
+      const std::size_t from = at_;
+      if (!SkipSpace() || at_ + 1 >= s_.size() ||
+          (s_[at_] != '+' && s_[at_] != '-') || !IsCssSpace(s_[at_ + 1])) {
+        at_ = from;
+        break;
+      }
+      const bool minus = s_[at_++] == '-';
+      SkipSpace();
+      std::optional<Value> next = Product();
+      std::optional<Type> type = next ? Sum(v->type, next->type) : std::nullopt;
+      if (!type) return std::nullopt;
+      v = Value{minus ? v->v - next->v : v->v + next->v, *type};
+    }
+    return v;
+  }
+
+  // Operands joined by "*" and "/", with or without blanks.
+  std::optional<Value> Product() {
+    std::optional<Value> v = Operand();
+    while (v) {
+      const std::size_t from = at_;
+      SkipSpace();
+      if (at_ >= s_.size() || (s_[at_] != '*' && s_[at_] != '/')) {
+        at_ = from;
+        break;
+      }
+      const bool divide = s_[at_++] == '/';
+      SkipSpace();
+      std::optional<Value> next = Operand();
+      if (!next) return std::nullopt;
+      std::optional<Type> type =
+          divide ? Quotient(v->type, next->type) : Product(v->type, next->type);
+      if (!type) return std::nullopt;
+      v = Value{divide ? v->v / next->v : v->v * next->v, *type};
+    }
+    return v;
+  }
+
+  // A number, a length, a percentage, a constant, a function or a sum in
+  // parentheses.
+  std::optional<Value> Operand() {
+    if (at_ >= s_.size()) return std::nullopt;
+    if (Next('(')) {
+      Nesting nesting(depth_);
+      if (depth_ > kMaxDepth) return std::nullopt;
+      std::optional<Value> v = Expression();
+      return v && Close() ? v : std::nullopt;
+    }
+    const char c = s_[at_];
+    const bool ident_start =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+        (c == '-' && at_ + 1 < s_.size() &&
+         ((s_[at_ + 1] | 0x20) >= 'a' && (s_[at_ + 1] | 0x20) <= 'z'));
+    if (ident_start) {
+      const std::size_t from = at_;
+      const std::string_view name = Ident();
+      if (at_ < s_.size() && s_[at_] == '(') {
+        at_ = from;
+        return Function();
+      }
+      static constexpr std::pair<std::string_view, double> kConstants[] = {
+          {"e", 2.718281828459045},
+          {"pi", 3.141592653589793},
+          {"infinity", HUGE_VAL},
+          {"-infinity", -HUGE_VAL},
+          {"nan", NAN}};
+      for (const auto& [constant, value] : kConstants)
+        if (EqualsLower(name, constant)) return Value{value, kNumber};
+      return std::nullopt;
+    }
+    std::optional<double> number = Number(s_, at_);
+    if (!number) return std::nullopt;
+    if (Next('%')) {
+      percent_ = true;
+      return Value{*number / 100 * basis_, kPercent};
+    }
+    const std::string_view unit = Ident();
+    if (unit.empty()) return Value{*number, kNumber};
+    bool glyphs;
+    std::optional<double> scale = PixelsPerUnit(unit, glyphs, true);
+    if (!scale) return std::nullopt;
+    glyphs_ = glyphs_ || glyphs;
+    return Value{*number * *scale, kLength};
+  }
+
+  std::string_view s_;
+  double basis_;
+  std::size_t at_ = 0;
+  int depth_ = 0;
+  bool glyphs_ = false;
+  bool percent_ = false;
+  bool other_function_ = false;
+};
+
+// Whether `s` begins with a function.
+bool IsFunction(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsIdentChar(s[i])) ++i;
+  return i > 0 && i < s.size() && s[i] == '(';
+}
+
+// A length given by a math function: a negative one or none is 0; of the
+// font's glyphs, unknown; a percentage alone, none.
+Length MathLength(std::string_view text) {
+  // Comments are no part of the expression.
+  std::string s(text);
+  for (std::size_t at; (at = s.find("/*")) != std::string::npos;) {
+    const std::size_t end = s.find("*/", at + 2);
+    s.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  CssMath first(s, 0);
+  std::optional<CssMath::Value> v = first.Read();
+  if (!v || v->type == CssMath::kPercent) return {};
+  if (first.used_other_function()) return {Length::kUnknown};
+  if (first.used_glyphs()) return {Length::kUnknown};
+  double px = v->v;
+  if (first.used_percent()) px = CssMath(s, std::max(0.0, px)).Read()->v;
+  if (!(px > 0)) return {Length::kPixels, 0};
+  // Beyond single precision, infinite; held at the end of the layout range
+  // only once the other side is made from it.
+  return {Length::kPixels, px > std::numeric_limits<float>::max()
+                               ? std::numeric_limits<float>::infinity()
+                               : static_cast<float>(px)};
+}
+
 Length ParseLength(const std::string* attribute) {
   if (!attribute) return {};
   std::string_view s = Trim(*attribute);
-  if (EqualsLower(s.substr(0, std::min<std::size_t>(s.size(), 5)), "calc("))
-    return {Length::kUnknown};
+  if (IsFunction(s)) return MathLength(s);
   std::size_t at = 0;
   std::optional<double> number = Number(s, at);
   if (!number) return {};
   std::string_view unit = s.substr(at);
-  // Pixels per unit; the default font is 16 pixels.
-  static constexpr std::pair<std::string_view, double> kUnits[] = {
-      {"", 1},     {"px", 1},         {"pt", 96.0 / 72}, {"pc", 16},
-      {"in", 96},  {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6},
-      {"em", 16},  {"rem", 16},       {"vw", 0},         {"vh", 0},
-      {"vmin", 0}, {"vmax", 0}};
-  // Units of the font's glyphs depend on the fonts at hand.
-  static constexpr std::string_view kGlyphUnits[] = {"ex",  "ch", "ic",
-                                                     "cap", "lh", "rlh"};
-  for (const auto& [name, scale] : kUnits) {
-    if (EqualsLower(unit, name)) {
-      // Kept in single precision, as browsers keep it; a negative length
-      // gives none.
-      double px = std::max(0.0, *number * scale);
-      return {Length::kPixels, static_cast<float>(px)};
-    }
-  }
-  for (std::string_view name : kGlyphUnits)
-    if (EqualsLower(unit, name)) return {Length::kUnknown};
-  return {};  // a percentage, or no length at all
+  bool glyphs;
+  std::optional<double> scale =
+      unit.empty() ? 1.0 : PixelsPerUnit(unit, glyphs, false);
+  if (!scale) return {};  // a percentage, or no length at all
+  if (!unit.empty() && glyphs) return {Length::kUnknown};
+  // Kept in single precision, as browsers keep it, and held at the end of
+  // their range; a negative length gives none.
+  double px = std::clamp(*number * *scale, 0.0, double{kLargest});
+  return {Length::kPixels, static_cast<float>(px)};
 }
 
 // The viewBox's width over its height, when it gives both sides.
@@ -146,15 +457,11 @@ std::optional<float> AspectRatio(const std::string* view_box) {
   return static_cast<float>(v[2]) / static_cast<float>(v[3]);
 }
 
-// The end of browsers' layout range: sizes beyond it are held there, before
-// a side is made from the other by the viewBox's shape.
-constexpr float kLargest = 33554428.0f;
-
 // The natural size, as browsers round it.
 std::uint64_t Pixels(float v) {
   if (!(v > 0)) return 0;
   return static_cast<std::uint64_t>(
-      std::floor(static_cast<double>(std::min(v, kLargest)) + 0.5));
+      std::floor(static_cast<double>(std::min(v, kLayoutLargest)) + 0.5));
 }
 
 }  // namespace
@@ -178,10 +485,10 @@ std::optional<StoredSize> Svg(ByteReader& r) {
     w = width.pixels;
     h = height.pixels;
   } else if (has_w) {
-    w = std::min(width.pixels, kLargest);
+    w = width.pixels;
     h = ratio ? w / *ratio : 150;
   } else if (has_h) {
-    h = std::min(height.pixels, kLargest);
+    h = height.pixels;
     w = ratio ? h * *ratio : 300;
   } else if (ratio && *ratio > 2) {
     w = 300;

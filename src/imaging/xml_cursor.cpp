@@ -9,15 +9,26 @@ bool XmlCursor::StartsKeyword(std::string_view keyword) const {
          p_ + keyword.size() < s_.size() && IsXmlSpace(s_[p_ + keyword.size()]);
 }
 
+bool XmlCursor::ControlsWhereTheyPass() const {
+  auto span = controls_pass_.begin();
+  for (std::size_t i = 0; i < s_.size(); ++i) {
+    if (static_cast<unsigned char>(s_[i]) >= 0x20 || IsXmlSpace(s_[i]))
+      continue;
+    while (span != controls_pass_.end() && span->second <= i) ++span;
+    if (span == controls_pass_.end() || span->first > i) return false;
+  }
+  return true;
+}
+
 bool XmlCursor::SkipSpace() {
   const std::size_t from = p_;
   while (!AtEnd() && IsXmlSpace(s_[p_])) ++p_;
   return p_ > from;
 }
 
-bool XmlCursor::Name(std::string_view& out) {
+bool XmlCursor::Name(std::string_view& out, bool any_first) {
   if (AtEnd()) return OutOfText();
-  const std::size_t end = XmlNameEnd(s_, p_);
+  const std::size_t end = XmlNameEnd(s_, p_, any_first);
   if (end == p_) return Fail();
   if (end >= s_.size()) return OutOfText();
   out = s_.substr(p_, end - p_);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "imaging/xml_text.h"
 
@@ -52,7 +54,9 @@ class XmlCursor {
   bool RequireSpace() {
     return SkipSpace() ? true : AtEnd() ? OutOfText() : Fail();
   }
-  bool Name(std::string_view& out);
+  bool Name(std::string_view& out) { return Name(out, false); }
+  // A name that may begin with any character of a name.
+  bool NameChars(std::string_view& out) { return Name(out, true); }
   // The text up to `end`, and past it.
   bool Until(std::string_view end, std::string_view& body);
   bool Expect(char c);
@@ -85,7 +89,18 @@ class XmlCursor {
   // A markup declaration after "<!", skipped up to its end outside quotes.
   bool SkipDeclaration();
 
+  // Control characters, which no document holds elsewhere, are let pass in
+  // the document's own text from `from` to where the cursor is (Chromium
+  // passes over them in some parts of the document type).
+  void LetControlsPass(std::size_t from) {
+    if (nested_ == 0 && p_ > from) controls_pass_.emplace_back(from, p_);
+  }
+  // Whether every control character of the document's text (a character
+  // below a blank but tab and the line ends) stands where one may.
+  bool ControlsWhereTheyPass() const;
+
  private:
+  bool Name(std::string_view& out, bool any_first);
   bool Comment();
   bool Pi();
 
@@ -94,6 +109,7 @@ class XmlCursor {
   int nested_ = 0;
   bool ran_out_ = false;
   bool xml11_ = false;
+  std::vector<std::pair<std::size_t, std::size_t>> controls_pass_;
 };
 
 }  // namespace tagclip::imaging

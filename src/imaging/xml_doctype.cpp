@@ -21,7 +21,8 @@ bool DocumentType::Read() {
   if (!c_.RequireSpace()) return false;
   std::string_view name;
   if (!c_.Name(name)) return false;
-  c_.SkipSpace();
+  // Chromium takes no internal subset right after the name.
+  if (!c_.SkipSpace() && c_.Starts("[")) return c_.Fail();
   if (c_.Starts("SYSTEM") || c_.Starts("PUBLIC")) {
     if (!ExternalId()) return false;
     c_.SkipSpace();
@@ -81,7 +82,11 @@ bool DocumentType::ExternalId() {
       return c_.Fail();
   }
   c_.SkipSpace();
-  return c_.Literal(body);
+  // Chromium lets control characters pass in the system literal.
+  const std::size_t from = c_.at();
+  if (!c_.Literal(body)) return false;
+  c_.LetControlsPass(from);
+  return true;
 }
 
 // The internal subset up to its ']', or a parameter entity's text in it.
@@ -95,7 +100,13 @@ bool DocumentType::Subset() {
       return true;
     }
     bool ok;
-    if (c_.AtMisc()) {
+    const std::size_t from = c_.at();
+    if (c_.Starts("<!--")) {
+      // Chromium lets control characters pass in these comments, and in
+      // the declarations of elements and notations.
+      ok = c_.Misc();
+      c_.LetControlsPass(from);
+    } else if (c_.AtMisc()) {
       ok = c_.Misc();
     } else if (c_.StartsKeyword("<!ENTITY")) {
       ok = EntityDeclaration();
@@ -104,6 +115,7 @@ bool DocumentType::Subset() {
     } else if (c_.StartsKeyword("<!ELEMENT") ||
                c_.StartsKeyword("<!NOTATION")) {
       ok = c_.SkipDeclaration();
+      c_.LetControlsPass(from);
     } else if (c_.Peek() == '%') {
       ok = ParameterEntityInSubset();
     } else {
@@ -201,21 +213,20 @@ bool DocumentType::EntityValue(std::string& out) {
 }
 
 // <!ATTLIST element, then for each attribute its name and definition. As
-// Chromium takes it: without an element's name the declaration is passed
-// over; the element's name and each attribute's are followed by a blank
-// (or, the element's, by the end); an attribute's name must stand where one
-// may.
+// Chromium takes it: the element's name may begin with any character of a
+// name, the declaration may have none; the element's name and each
+// attribute's are followed by a blank (or, the element's, by the end); an
+// attribute's name must stand where one may.
 bool DocumentType::AttributeListDeclaration() {
-  const std::size_t start = c_.at();
   c_.Advance(9);
   c_.SkipSpace();
   if (c_.AtEnd()) return c_.OutOfText();
-  if (XmlNameEnd(c_.text(), c_.at()) == c_.at()) {
-    c_.MoveTo(start);
-    return c_.SkipDeclaration();
+  if (c_.Peek() == '>') {
+    c_.Advance(1);
+    return true;
   }
   std::string_view element;
-  if (!c_.Name(element)) return false;
+  if (!c_.NameChars(element)) return false;
   if (!c_.Starts(">") && !c_.RequireSpace()) return false;
   for (;;) {
     c_.SkipSpace();
@@ -239,10 +250,14 @@ bool DocumentType::AttributeListDeclaration() {
 // shown are kept.
 bool DocumentType::AttributeDefinition(std::string_view element,
                                        std::string_view attribute) {
+  // Chromium lets control characters pass before the default, not '<'.
+  const std::size_t from = c_.at();
   for (;;) {
     c_.SkipSpace();
     if (c_.AtEnd()) return c_.OutOfText();
     const char c = c_.Peek();
+    if (c == '<') return c_.Fail();
+    if (c == '>' || c == '"' || c == '\'' || c == '#') c_.LetControlsPass(from);
     if (c == '>') return true;
     if (c == '"' || c == '\'') {
       // Only the literal is kept: its value is read when an element needs
@@ -291,7 +306,8 @@ bool DocumentType::AttributeValue(std::string* out, Keep keep, bool lt) {
     if (c_.AtEnd()) return c_.OutOfText();
     const char c = c_.Peek();
     if (c == quote) break;
-    if (c == '<' && !lt) return c_.Fail();
+    // Chromium takes "</" in a value as it is.
+    if (c == '<' && !lt && !c_.Starts("</")) return c_.Fail();
     bool ok = true;
     if (c == '&') {
       c_.Advance(1);

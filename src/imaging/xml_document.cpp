@@ -42,6 +42,7 @@ class XmlScanner {
   std::optional<XmlRoot> Scan() {
     const bool ok = Document();
     if (!ok && !(c_.ran_out() && cut_)) return std::nullopt;
+    if (!c_.ControlsWhereTheyPass()) return std::nullopt;
     if (!root_seen_) return std::nullopt;
     return root_;
   }
@@ -82,11 +83,8 @@ class XmlScanner {
     std::size_t lookup_base = 0;
   };
 
+  // The document; its control characters are looked at once it is read.
   bool Document() {
-    // No character below a blank but tab and the line ends.
-    for (char c : c_.text())
-      if (static_cast<unsigned char>(c) < 0x20 && !IsXmlSpace(c))
-        return c_.Fail();
     if (c_.Starts("<?xml") && c_.text().size() > 5 &&
         IsXmlSpace(c_.text()[5])) {
       if (!XmlDeclaration()) return false;
@@ -169,22 +167,15 @@ class XmlScanner {
   }
 
   // Whether `value` is one of the XML declaration's: its version (0), an
-  // encoding name (1), standalone (2).
+  // encoding's name (1; Chromium takes any), standalone (2).
   static bool IsDeclarationValue(std::size_t which, std::string_view value) {
-    auto all = [&](std::size_t from, auto test) {
-      return std::all_of(value.begin() + from, value.end(), test);
-    };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    auto letter = [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    };
     switch (which) {
       case 0:
-        return value.size() >= 3 && value.starts_with("1.") && all(2, digit);
+        return value.size() >= 3 && value.starts_with("1.") &&
+               std::all_of(value.begin() + 2, value.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
       case 1:
-        return !value.empty() && letter(value[0]) && all(1, [&](char c) {
-          return letter(c) || digit(c) || c == '.' || c == '_' || c == '-';
-        });
+        return true;
       default:
         return value == "yes" || value == "no";
     }

@@ -112,12 +112,12 @@ std::optional<XmlText> ReadXmlText(ByteReader& r) {
   return text;
 }
 
-std::size_t XmlNameEnd(std::string_view s, std::size_t at) {
+std::size_t XmlNameEnd(std::string_view s, std::size_t at, bool any_first) {
   std::size_t i = at;
   while (i < s.size()) {
     std::size_t n;
     char32_t c = text::Utf8CodePointAt(s, i, n);
-    if (!(i == at ? IsNameStartCode(c) : IsNameCode(c))) break;
+    if (!(i == at && !any_first ? IsNameStartCode(c) : IsNameCode(c))) break;
     i += n;
   }
   return i;

@@ -25,8 +25,10 @@ inline bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The end of the XML name that starts at `at` (`at` itself when none does).
-std::size_t XmlNameEnd(std::string_view s, std::size_t at);
+// The end of the XML name that starts at `at` (`at` itself when none does);
+// with `any_first`, its first character may be any of a name's.
+std::size_t XmlNameEnd(std::string_view s, std::size_t at,
+                       bool any_first = false);
 
 // A name of Namespaces in XML: no colon, or one between two parts, the
 // second starting as a name does.

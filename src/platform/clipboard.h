@@ -26,6 +26,10 @@ struct ClipboardTool {
   // Why it was not started ("not on PATH", "no X display"); empty when it
   // was.
   std::string not_tried;
+  // Which of the reasons above a person can mend: no display of its kind,
+  // or the tool not installed.
+  bool no_display = false;
+  bool not_installed = false;
   // When it was started: success when it took the text, otherwise why not.
   base::Status status;
   // How a started tool ended when it did not take the text ("exit status 1",
@@ -57,6 +61,9 @@ class Clipboard {
   // The tools of the last PutText in the order tried, the one that took the
   // text last; empty when the system's clipboard is reached directly.
   virtual std::vector<ClipboardTool> ToolsTried() const { return {}; }
+  // Whether the last PutText failed because another program held the
+  // system's clipboard open.
+  virtual bool Held() const { return false; }
 };
 
 std::unique_ptr<Clipboard> MakeClipboard();

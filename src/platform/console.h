@@ -8,6 +8,17 @@
 
 namespace tagclip::platform {
 
+// A message for a person at the desktop, in UTF-8: a short title, then what
+// happened and what to do.
+struct Notice {
+  std::string title;
+  std::string body;
+};
+
+// How a notice is shown: it tells, it warns, or it warns and offers to try
+// again.
+enum class NoticeKind { kNote, kFailure, kFailureOfferingRetry };
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -32,6 +43,13 @@ class Console {
   // Cancel. Whether the user asked to try again.
   virtual bool FlushOfferingRetry() {
     Flush();
+    return false;
+  }
+
+  // Where Unattended(): shows `notice` in place of what was written since
+  // the last flush, which is dropped. Whether the user asked to try again
+  // (only a box of kFailureOfferingRetry asks). Elsewhere nothing is shown.
+  virtual bool ShowNotice(const Notice& /*notice*/, NoticeKind /*kind*/) {
     return false;
   }
 

@@ -44,6 +44,11 @@ class Files {
   // Fails when no entry can be found at `path` (it is missing, or a folder on
   // the way cannot be searched).
   virtual base::Result<FileStatus> Stat(const std::string& path) const = 0;
+  // Whether an entry of that name is there itself, symbolic links not
+  // followed: a link that leads nowhere, or round in a loop, is one.
+  virtual bool EntryExists(const std::string& path) const {
+    return Stat(path).ok();
+  }
   // Fails when `path` cannot be opened for reading. Meant for a path that
   // the existence test found to be a plain file; should something else have
   // taken its place since, reading it never waits. Others may go on writing,

@@ -51,6 +51,14 @@ class Locale {
   // Whether the locale's own code page shows the program's Japanese texts;
   // where it cannot, they are written in English.
   virtual bool ShowsJapanese() const { return true; }
+  // Whether the user's language is Japanese: the program's messages (help,
+  // notes, notices) are then in Japanese, else in English.
+  virtual bool SpeaksJapanese() const { return ShowsJapanese(); }
+  // The program's text (UTF-8 on Linux) in the encoding the console shows,
+  // for the help and the notes; a text it cannot hold stays as it is.
+  virtual std::string ForConsole(std::string_view text) const {
+    return std::string(text);
+  }
 
  protected:
   Locale() = default;

@@ -44,5 +44,42 @@ extern const Message kSettingsFile;
 // output: always the Japanese, as the report always said it.
 extern const Message kClipboardCannotBeOpened;
 
+// The notices of a run that copied nothing, shown where nobody reads
+// standard output: the title, then why, then what to do.
+extern const Message kNothingCopied;
+// The clipboard held by another program (Windows), or refused; the
+// system's words follow kClipboardRefused.
+extern const Message kClipboardHeld;
+extern const Message kClipboardHeldTodo;
+extern const Message kClipboardRefused;
+extern const Message kClipboardRefusedTodo;
+// The clipboard tools (Linux): no display, none installed, or one that
+// failed; the tool's name comes before kToolFailed and kToolNotStarted, its
+// own words after them.
+extern const Message kNoDisplay;
+extern const Message kNoDisplayTodo;
+extern const Message kNoTool;
+extern const Message kNoToolTodo;
+extern const Message kToolFailed;
+extern const Message kToolNotStarted;
+extern const Message kToolFailedTodo;
+extern const Message kOutOfMemory;
+extern const Message kOutOfMemoryTodo;
+// Files given, no snippet made: one file, or kNothingMadeBefore, the count,
+// kNothingMadeAfter; then a line per reason, each "<label>" count
+// kCountAfter, the extensions after the first; then the extensions the
+// settings know, and where to add one.
+extern const Message kNothingMadeOne;
+extern const Message kNothingMadeBefore;
+extern const Message kNothingMadeAfter;
+extern const Message kNoKindListed;
+extern const Message kMissing;
+extern const Message kFolders;
+extern const Message kNotFiles;
+extern const Message kCountAfter;
+extern const Message kNoExtension;
+extern const Message kKnownExtensions;
+extern const Message kAddExtension;
+
 }  // namespace messages
 }  // namespace tagclip::text

@@ -8,7 +8,7 @@ import re
 import unittest
 from pathlib import Path
 
-from harness import JA, LATIN1, WESTERN, LinuxProgramTestCase
+from harness import EUC_JP, JA, LATIN1, WESTERN, LinuxProgramTestCase
 from settings_file import first_run_file, help_text
 from snippets import href
 
@@ -26,12 +26,21 @@ class LinuxHelpTest(LinuxProgramTestCase):
         return self.run_program(*args, cwd=self.work, **kw)
 
     def test_help_and_version_are_printed_and_touch_nothing(self):
-        # The Linux program's text is UTF-8, Japanese, in every locale.
-        help_ = help_text(JA, self.version, "tagclip", "\n").encode()
-        cases = [(["--help"], help_), (["-h"], help_), (["/?"], help_),
-                 (["--version"], f"tagclip {self.version}\n".encode())]
-        for args, expected in cases:
-            for lang in (JA, WESTERN, LATIN1):
+        # The help is in the user's language, in the locale's encoding:
+        # Japanese in the Japanese locales, English in the others.
+        in_lang = {
+            JA: help_text(JA, self.version, "tagclip", "\n").encode(),
+            EUC_JP: help_text(JA, self.version, "tagclip",
+                              "\n").encode("euc-jp"),
+            WESTERN: help_text(WESTERN, self.version, "tagclip",
+                               "\n").encode(),
+            LATIN1: help_text(WESTERN, self.version, "tagclip",
+                              "\n").encode("latin-1"),
+        }
+        version = f"tagclip {self.version}\n".encode()
+        for args in (["--help"], ["-h"], ["/?"], ["--version"]):
+            for lang, help_ in in_lang.items():
+                expected = version if args == ["--version"] else help_
                 with self.subTest(args=args, lang=lang):
                     self.write_clipboard(b"before")
                     r = self.run_in_work(*args, lang=lang)
@@ -54,14 +63,30 @@ class LinuxHelpTest(LinuxProgramTestCase):
     def test_a_file_of_that_name_or_more_arguments_run_as_always(self):
         # A name without an extension makes no snippet: such a run only
         # writes the settings file, as it always did.
-        for name, folder in (("--help", False), ("-h", True),
-                             ("--version", False)):
-            with self.subTest(name=name, folder=folder):
+        # Links count as entries, also one that leads nowhere or round in
+        # a loop.
+        for name, kind in (("--help", "file"), ("-h", "folder"),
+                           ("--version", "file"), ("--help", "dangling link"),
+                           ("--version", "link loop"),
+                           ("-h", "link to a file")):
+            with self.subTest(name=name, kind=kind):
                 self.settings_file.unlink(missing_ok=True)
-                if folder:
-                    (self.work / name).mkdir()
+                entry = self.work / name
+                if entry.is_symlink() or entry.is_file():
+                    entry.unlink()
+                elif entry.is_dir():
+                    entry.rmdir()
+                if kind == "folder":
+                    entry.mkdir()
+                elif kind == "file":
+                    entry.write_bytes(b"12")
+                elif kind == "dangling link":
+                    entry.symlink_to(self.work / "nowhere")
+                elif kind == "link loop":
+                    entry.symlink_to(entry)
                 else:
-                    (self.work / name).write_bytes(b"12")
+                    (self.work / "target").write_bytes(b"12")
+                    entry.symlink_to(self.work / "target")
                 r = self.run_in_work(name)
                 self.assertEqual((r.returncode, r.stdout), (0, b""))
                 self.assertEqual(self.settings_file.read_bytes(),

@@ -70,7 +70,7 @@ class LinuxNotifyTest(LinuxProgramTestCase):
         # be had.
         (self.tools / "tagclip").symlink_to(self.exe)
         for tool in ("xclip", "xsel"):
-            self.stand_in(tool, "echo 'Error: Can't open display' >&2\n"
+            self.stand_in(tool, "echo \"Error: Can't open display\" >&2\n"
                                 "exit 1\n")
         self.zip = self.make("site/a.zip", b"abc")
         self.seen = len(self.daemon.received())
@@ -115,15 +115,133 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                 self.assertRegex(r.stdout.decode(), REPORT)
                 self.assertEqual(r.stderr, b"")
                 self.assertEqual(self.new_notifications(), [
-                    ("tagclip", "tagclip", r.stdout.decode().rstrip("\n"),
-                     "dialog-error", "CRITICAL")])
+                    ("tagclip", "Nothing was copied",
+                     "xclip could not take the text: Error: Can't open "
+                     "display\n"
+                     "xsel could not take the text: Error: Can't open "
+                     "display\n"
+                     "Check that the desktop session is running, then try "
+                     "again.", "dialog-error", "NORMAL")])
         shot = env_path("TAGCLIP_BUILD") / "screenshots/notification.png"
         rows = screenshot(self.xvfb.display, shot)
-        # dunst shows a critical notification on a dark red ground, at the
-        # top right.
-        red = [px for row in rows[:120] for px in row[-300:]
-               if px[0] > 100 and px[1] < 40 and px[2] < 40]
-        self.assertTrue(red)
+        # dunst shows a notification of normal urgency on its blue ground
+        # (#285577), at the top right, not on the red of a critical one.
+        corner = [px for row in rows[:120] for px in row[-300:]]
+        self.assertIn((0x28, 0x55, 0x77), corner)
+        self.assertFalse([px for px in corner
+                          if px[0] > 100 and px[1] < 40 and px[2] < 40])
+
+    def test_a_failure_says_why_and_what_to_do_in_the_users_language(self):
+        # Only the tools the Exec line needs: no clipboard tool at all.
+        bare = self.dir / "bare"
+        bare.mkdir()
+        for tool in ("env", "notify-send", "tagclip"):
+            (bare / tool).symlink_to(self.tools / tool
+                                     if (self.tools / tool).exists()
+                                     else shutil.which(tool))
+        cases = {
+            "a tool that fails": (dict(), {
+                WESTERN: "xclip could not take the text: Error: Can't open "
+                         "display\n"
+                         "xsel could not take the text: Error: Can't open "
+                         "display\n"
+                         "Check that the desktop session is running, then "
+                         "try again.",
+                JA: "xclip がテキストを受け取れませんでした: Error: Can't "
+                    "open display\n"
+                    "xsel がテキストを受け取れませんでした: Error: Can't "
+                    "open display\n"
+                    "デスクトップのセッションが動いていることを確かめてから、"
+                    "もう一度試してください。"}),
+            "no clipboard tool installed": (dict(PATH=str(bare)), {
+                WESTERN: "No clipboard tool is installed: tagclip needs "
+                         "wl-copy on Wayland, xclip or xsel on X11.\n"
+                         "Install one (for example: sudo apt install "
+                         "wl-clipboard xclip), then try again.",
+                JA: "クリップボードを扱うツールがインストールされていません。"
+                    "Wayland では wl-copy、X11 では xclip か xsel が必要です。\n"
+                    "インストールしてから (たとえば sudo apt install "
+                    "wl-clipboard xclip)、もう一度試してください。"}),
+            "no display": (dict(DISPLAY=""), {
+                WESTERN: "There is no display to connect to (neither "
+                         "WAYLAND_DISPLAY nor DISPLAY is set).\n"
+                         "Run tagclip from within a desktop session.",
+                JA: "接続できるディスプレイがありません (WAYLAND_DISPLAY も "
+                    "DISPLAY も設定されていません)。\n"
+                    "デスクトップのセッションの中から実行してください。"}),
+        }
+        titles = {WESTERN: "Nothing was copied", JA: "コピーされませんでした"}
+        for case, (env, bodies) in cases.items():
+            for lang in (WESTERN, JA):
+                with self.subTest(case, lang=lang):
+                    r = self.start_as("launcher", [self.zip], lang=lang, **env)
+                    self.assertEqual(r.returncode, 1, r)
+                    self.assertRegex(r.stdout.decode(), REPORT)
+                    self.assertEqual(self.new_notifications(), [
+                        ("tagclip", titles[lang], bodies[lang],
+                         "dialog-error", "NORMAL")])
+
+    def test_files_that_make_nothing_are_told_with_the_reasons(self):
+        jpeg = self.make("site/b.jpeg", b"x")
+        webp = self.make("site/a.webp", b"x")
+        other = self.make("site/c.JPEG", b"x")
+        folder = self.dir / "site" / "pictures"
+        folder.mkdir()
+        missing = self.dir / "site" / "gone.png"
+        files = [jpeg, webp, folder, missing, other]
+        # The extensions as the settings file written by the first run
+        # lists them.
+        self.start_as("launcher", [folder])
+        self.new_notifications()
+        known = " ".join(
+            ext for line in self.settings_file.read_text().splitlines()
+            if line.startswith("Extention=")
+            for ext in line.removeprefix("Extention=").split(";") if ext)
+        path = self.settings_file
+        bodies = {
+            WESTERN: "None of the 5 files given made a snippet; the clipboard "
+                     "is as it was.\n"
+                     "No kind lists their extension: 3 (.jpeg .webp)\n"
+                     "Not found: 1\n"
+                     "Folders: 1\n"
+                     f"Extensions in the settings: {known}\n"
+                     "To take such files, add their extension to a kind's "
+                     f"Extention in the settings file: {path}",
+            JA: "渡された 5 個のファイルからは何も作られず、クリップボードは"
+                "そのままです。\n"
+                "拡張子がどの種類にも登録されていないもの: 3 個 (.jpeg .webp)\n"
+                "見つからないもの: 1 個\n"
+                "フォルダ: 1 個\n"
+                f"設定にある拡張子: {known}\n"
+                "受け付けるには、設定ファイルの Extention にその拡張子を書き"
+                f"足してください: {path}",
+        }
+        titles = {WESTERN: "Nothing was copied", JA: "コピーされませんでした"}
+        for lang in (WESTERN, JA):
+            with self.subTest(lang=lang):
+                r = self.start_as("launcher", files, lang=lang)
+                self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                 (0, b"", b""))
+                self.assertEqual(self.new_notifications(), [
+                    ("tagclip", titles[lang], bodies[lang], "tagclip",
+                     "NORMAL")])
+        with self.subTest("one file"):
+            r = self.start_as("launcher", [missing])
+            self.assertEqual(r.returncode, 0)
+            self.assertEqual([n[2] for n in self.new_notifications()], [
+                "The file given made no snippet; the clipboard is as it "
+                "was.\nNot found: 1"])
+        with self.subTest("from a terminal"):
+            r = subprocess.run([str(self.exe), *map(str, files)],
+                               env=self.env(), capture_output=True,
+                               timeout=60)
+            self.assertEqual((r.returncode, r.stdout, r.stderr),
+                             (0, b"", b""))
+            # The next notification that arrives is the one of a later run.
+            self.start_as("launcher", [missing])
+            self.assertEqual([n[2] for n in self.new_notifications()], [
+                "The file given made no snippet; the clipboard is as it "
+                "was.\nNot found: 1"])
 
     def test_a_run_from_a_terminal_notifies_nothing(self):
         r = subprocess.run([str(self.exe), str(self.zip)], env=self.env(),
@@ -131,9 +249,9 @@ class LinuxNotifyTest(LinuxProgramTestCase):
         self.assertEqual(r.returncode, 1)
         self.assertRegex(r.stdout.decode(), REPORT)
         # The next notification that arrives is the one of a later run.
-        r = self.start_as("launcher", [self.zip])
+        self.start_as("launcher", [self.zip])
         got = self.new_notifications()
-        self.assertEqual([n[2] for n in got], [r.stdout.decode().rstrip()])
+        self.assertEqual([n[1] for n in got], ["Nothing was copied"])
         self.assertEqual(self.daemon.wait_for(self.seen)[self.seen:], [])
 
     def test_no_notification_service_changes_nothing_else(self):
@@ -228,9 +346,12 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                 r = self.start_as("launcher", [], lang=lang)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 body = ("tagclip " + self.version + "\n"
-                        + WHAT_IT_DOES[JA] + "\n"
-                        "ファイルをここにドロップして使います。\n"
-                        f"設定ファイル: {self.settings_file}")
+                        + WHAT_IT_DOES[lang] + "\n" + {
+                            JA: "ファイルをここにドロップして使います。\n"
+                                f"設定ファイル: {self.settings_file}",
+                            WESTERN: "Drop files on it to use it.\n"
+                                     f"Settings file: {self.settings_file}",
+                        }[lang])
                 self.assertEqual(self.new_notifications(),
                                  [("tagclip", "tagclip", body, "tagclip",
                                    "NORMAL")])

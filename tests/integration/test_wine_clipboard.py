@@ -15,6 +15,17 @@ CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT, CF_LOCALE = 1, 7, 13, 16
 # "クリップボードを開くことができません" in CP932.
 CLIPBOARD_MESSAGE = "クリップボードを開くことができません".encode("cp932")
 REPORT = (r"^Exception Exception in module %s at [0-9A-F]{8}\.\r\n")
+# tagclipw.exe's box when another program holds the clipboard.
+HELD_TITLE = {JA: "コピーされませんでした - tagclip",
+              WESTERN: "Nothing was copied - tagclip"}
+HELD_TEXT = {
+    JA: "ほかのプログラムがクリップボードを使っています。\n"
+        "そのプログラムを閉じるか、使い終わるのを待ってから、[再試行] を押して"
+        "ください。",
+    WESTERN: "Another program is using the clipboard.\n"
+             "Close that program or wait until it is done, then choose "
+             "Retry.",
+}
 
 
 def href(dir1, name, size):
@@ -104,7 +115,7 @@ class WineClipboardTest(WineProgramTestCase):
                 self.assertEqual(code, 1)
                 self.assertIn("クリップボードを開くことができません.".encode(), shown)
 
-    def test_tagclipw_shows_the_report_in_a_message_box(self):
+    def test_tagclipw_says_who_holds_the_clipboard_and_offers_retry(self):
         exe = self.dir / "bin" / "tagclipw.exe"
         shutil.copy(env_path("TAGCLIP_EXE_W"), exe)
         shots = env_path("TAGCLIP_BUILD") / "screenshots"
@@ -115,11 +126,11 @@ class WineClipboardTest(WineProgramTestCase):
                     proc = self.wine.start(exe, [windows_path(self.zip)],
                                            lang=lang)
                     title, text, icon = self.wine.dialog(
-                        "tagclip", lang=lang, press="cancel",
-                        shot=shots / f"report-{lang.split('.')[0]}.png")
+                        HELD_TITLE[lang], lang=lang, press="cancel",
+                        shot=shots / f"held-{lang.split('.')[0]}.png")
                     r = self.wine.finish(proc)
                 self.assertEqual((r.returncode, r.stdout), (1, b""))
-                self.assertEqual(title, "tagclip")
+                self.assertEqual(title, HELD_TITLE[lang])
                 self.assertEqual(self.wine.dialog_buttons, ["retry", "cancel"])
                 # The error icon is a red disc (with a white cross).
                 self.assertIsNotNone(icon)
@@ -127,13 +138,9 @@ class WineClipboardTest(WineProgramTestCase):
                 red, green, blue = icon[h // 2][w // 5]
                 self.assertTrue(red > 150 and green < 100 and blue < 100,
                                 icon[h // 2][w // 5])
-                self.assertRegex(text, REPORT % r"tagclipw\.exe")
-                # The same text as on the console, without the line breaks
-                # at its end, in Japanese whatever the code page.
-                self.assertTrue(text.endswith(
-                    "\r\n" + CLIPBOARD_MESSAGE.decode("cp932") + "."), text)
+                # Why, and what to do, in the language of the code page.
+                self.assertEqual(text, HELD_TEXT[lang])
                 self.assertEqual(self.wine.clipboard(lang=lang)[1], b"before")
-
 
     def test_tagclipw_tries_again_when_asked_with_the_same_text(self):
         exe = self.dir / "bin" / "tagclipw.exe"
@@ -146,16 +153,16 @@ class WineClipboardTest(WineProgramTestCase):
                                            lang=lang)
                     # Retry while the clipboard is still held: the box comes
                     # again, and the clipboard is as it was.
-                    _, first, _ = self.wine.dialog("tagclip", lang=lang,
-                                                   press="retry")
+                    _, first, _ = self.wine.dialog(HELD_TITLE[lang],
+                                                   lang=lang, press="retry")
                     _, again, _ = self.wine.dialog(
-                        "tagclip", lang=lang, press="retry",
+                        HELD_TITLE[lang], lang=lang, press="retry",
                         before=lambda: held.__exit__(None, None, None))
                     self.assertEqual(self.wine.dialog_buttons,
                                      ["retry", "cancel"])
                     r = self.wine.finish(proc)
-                self.assertRegex(first, REPORT % r"tagclipw\.exe")
-                self.assertRegex(again, REPORT % r"tagclipw\.exe")
+                self.assertEqual(first, HELD_TEXT[lang])
+                self.assertEqual(again, HELD_TEXT[lang])
                 # Retry once the other program has let it go: the text is
                 # there, and the run ends well.
                 self.assertEqual((r.returncode, r.stdout), (0, b""))

@@ -83,6 +83,62 @@ class WineHelpTest(WineProgramTestCase):
                     "cp932", "\r\n",
                     HELP if lang == JA else ENGLISH_HELP))
 
+    def test_tagclipw_tells_why_files_made_nothing(self):
+        site = self.dir / "site"
+        files = [self.make("site/b.jpeg", b"x"), self.make("site/a.webp", b"x"),
+                 self.make("site/c.JPEG", b"x"), site / "pictures",
+                 site / "gone.png"]
+        files[3].mkdir()
+        ini = self.exe_w.with_suffix(".ini")
+        shots = env_path("TAGCLIP_BUILD") / "screenshots"
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                self.wine.put_text(b"before", lang=lang)
+                proc = self.wine.start(self.exe_w,
+                                       [windows_path(f) for f in files],
+                                       lang=lang)
+                title = {JA: "コピーされませんでした - tagclip",
+                         WESTERN: "Nothing was copied - tagclip"}[lang]
+                shown, text, icon = self.wine.dialog(
+                    title, lang=lang,
+                    shot=shots / f"nothing-made-{lang.split('.')[0]}.png")
+                r = self.wine.finish(proc)
+                self.assertEqual((r.returncode, r.stdout, shown),
+                                 (0, b"", title))
+                self.assertEqual(self.wine.dialog_buttons, ["ok"])
+                # The extensions as the settings file lists them.
+                known = " ".join(
+                    ext for line in ini.read_text("cp932").splitlines()
+                    if line.startswith("Extention=")
+                    for ext in line.removeprefix("Extention=").split(";")
+                    if ext)
+                self.assertEqual(text, {
+                    WESTERN: "None of the 5 files given made a snippet; the "
+                             "clipboard is as it was.\n"
+                             "No kind lists their extension: 3 (.jpeg .webp)"
+                             "\nNot found: 1\nFolders: 1\n"
+                             f"Extensions in the settings: {known}\n"
+                             "To take such files, add their extension to a "
+                             "kind's Extention in the settings file: "
+                             f"{windows_path(ini)}",
+                    JA: "渡された 5 個のファイルからは何も作られず、クリップ"
+                        "ボードはそのままです。\n"
+                        "拡張子がどの種類にも登録されていないもの: 3 個 "
+                        "(.jpeg .webp)\n見つからないもの: 1 個\n"
+                        "フォルダ: 1 個\n"
+                        f"設定にある拡張子: {known}\n"
+                        "受け付けるには、設定ファイルの Extention にその拡張子"
+                        f"を書き足してください: {windows_path(ini)}",
+                }[lang])
+                # The information icon: a blue disc.
+                h, w = len(icon), len(icon[0])
+                red, green, blue = icon[h // 2][w // 5]
+                self.assertTrue(blue > 150 and red < 120, (red, green, blue))
+                self.assertEqual(self.read_clipboard(lang=lang), b"before")
+        # The console program stays silent: no box, nothing printed.
+        r = self.wine.run(self.exe, [windows_path(f) for f in files], lang=JA)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+
 
 if __name__ == "__main__":
     unittest.main()

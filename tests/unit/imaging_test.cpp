@@ -609,36 +609,6 @@ TEST(ReadPictureSize, WebPLossySizeWithoutItsScalingBits) {
   EXPECT_EQ(SizeOf(webp), (ImageSize{50, 30}));
 }
 
-// A file of `size` bytes that repeats `pattern` after `head`, made on demand,
-// counting what is asked of it.
-class EndlessFile final : public platform::ReadableFile {
- public:
-  EndlessFile(std::string head, std::string pattern)
-      : head_(std::move(head)), pattern_(std::move(pattern)) {}
-  std::size_t ReadAt(std::uint64_t offset, void* buffer,
-                     std::size_t n) override {
-    ++reads_;
-    requested_ += n;
-    auto* out = static_cast<char*>(buffer);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint64_t at = offset + i;
-      out[i] = at < head_.size()
-                   ? head_[at]
-                   : pattern_[(at - head_.size()) % pattern_.size()];
-    }
-    return n;
-  }
-  std::optional<std::uint64_t> Size() const override {
-    return std::uint64_t{1} << 40;
-  }
-  int reads_ = 0;
-  std::uint64_t requested_ = 0;
-
- private:
-  std::string head_;
-  std::string pattern_;
-};
-
 TEST(ReadPictureSize, NeverReadsMoreThanOneMebibyte) {
   struct Case {
     const char* what;

@@ -246,12 +246,14 @@ class StartedTool {
 // is on PATH. Otherwise ENXIO or ENOENT, and why in `tried`.
 base::Result<std::string> Startable(const Tool& tool, ClipboardTool& tried) {
   if (!HasVariable(tool.display_variable)) {
+    tried.no_display = true;
     tried.not_tried = std::string("no ") + tool.display_kind + " display (" +
                       tool.display_variable + " not set)";
     return base::Status::Failed(ENXIO);
   }
   std::string file = posix::FindOnPath(tool.argv[0], tried.skipped);
   if (file.empty()) {
+    tried.not_installed = true;
     tried.not_tried = "not on PATH";
     return base::Status::Failed(ENOENT);
   }

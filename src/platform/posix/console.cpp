@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/child.h"
+#include "platform/posix/convert.h"
 #include "platform/posix/syscall.h"
 #include "text/terminal.h"
 #include "text/utf8.h"
@@ -75,17 +76,20 @@ std::string NotificationBody(std::string_view text) {
 // it at most kNotifyTime. No client, no session bus or no notification
 // service: nothing is shown, and nothing is said; the PATH entries passed
 // over in looking for the client are added to `skipped`.
-void Notify(std::string_view text, bool failure,
+void Notify(std::string_view title, std::string_view text, bool failure,
             std::vector<PathSkip>& skipped) {
   if (!HasSessionBus()) return;
+  const std::string summary = NotificationBody(title);
   const std::string body = NotificationBody(text);
+  // Normal urgency, also for a failure: the notification goes away by
+  // itself, as the desktop's others do.
   std::vector<const char*> argv = {
       "notify-send",
       "--app-name=tagclip",
       failure ? "--icon=dialog-error" : "--icon=tagclip",
-      failure ? "--urgency=critical" : "--urgency=normal",
+      "--urgency=normal",
       "--",
-      "tagclip",
+      summary.c_str(),
       body.c_str(),
       nullptr};
   const std::string file = posix::FindOnPath(argv[0], skipped);
@@ -119,6 +123,13 @@ class PosixConsole final : public Console {
   bool Unattended() const override { return notify_; }
   void FlushNote() override { Show(false); }
 
+  bool ShowNotice(const Notice& notice, NoticeKind kind) override {
+    if (!notify_) return false;
+    shown_.clear();
+    NotifyTraced(notice.title, notice.body, kind != NoticeKind::kNote);
+    return false;
+  }
+
   bool Tracing() const override { return tracing_; }
 
   void WriteTrace(std::string_view line) override {
@@ -136,9 +147,20 @@ class PosixConsole final : public Console {
   // line breaks at its end.
   void Show(bool failure) {
     while (shown_.ends_with('\n')) shown_.pop_back();
-    std::vector<PathSkip> skipped;
-    if (!shown_.empty()) Notify(shown_, failure, skipped);
+    // The help and the note are in the code set of the locale, set after
+    // the console was made; D-Bus carries UTF-8.
+    if (!shown_.empty())
+      NotifyTraced("tagclip",
+                   posix::LinesInUtf8(shown_, posix::LocaleCodeset().c_str()),
+                   failure);
     shown_.clear();
+  }
+
+  // Notify(), and in the trace the PATH entries it passed over.
+  void NotifyTraced(std::string_view title, std::string_view text,
+                    bool failure) {
+    std::vector<PathSkip> skipped;
+    Notify(title, text, failure, skipped);
     if (!tracing_) return;
     for (const PathSkip& skip : skipped)
       WriteTrace("tagclip: notification: notify-send: PATH entry \"" +

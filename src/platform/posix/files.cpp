@@ -137,6 +137,11 @@ class PosixFiles final : public Files {
     return status;
   }
 
+  bool EntryExists(const std::string& path) const override {
+    struct stat st;
+    return !path.empty() && posix::System().lstat(path.c_str(), &st) == 0;
+  }
+
   base::Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::string& path) const override {
     if (path.empty()) return base::Status::Failed(ENOENT);

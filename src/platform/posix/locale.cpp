@@ -7,8 +7,10 @@
 #include <locale.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/posix/convert.h"
@@ -24,11 +26,28 @@ std::optional<std::string> SeparatorInUtf8(const char* bytes,
   return posix::Convert(bytes != nullptr ? bytes : "", codeset, "UTF-8");
 }
 
+// Whether the locale of messages, as the environment names it (LC_ALL, else
+// LC_MESSAGES, else LANG), is of the Japanese language: "ja", "ja_JP",
+// "ja_JP.EUC-JP". Read from the names, so that a locale the system lacks
+// still gives the user's language.
+bool MessagesInJapanese() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0') continue;
+    const std::string_view locale = value;
+    return locale.starts_with("ja") &&
+           (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' ||
+            locale[2] == '@');
+  }
+  return false;
+}
+
 class PosixLocale final : public Locale {
  public:
   PosixLocale() {
     code_page_ = text::CodePage::Utf8();
     std::setlocale(LC_ALL, "");
+    codeset_ = posix::LocaleCodeset();
     // The numeric part of the locale may come from another locale than the
     // characters' (LC_NUMERIC): its separators are read with its own code
     // set.
@@ -56,6 +75,20 @@ class PosixLocale final : public Locale {
     if (auto s = posix::Convert(cp932, "CP932", "UTF-8")) return *s;
     return std::string(cp932);
   }
+
+  // Only the language counts: Japanese is shown in any code set that holds
+  // it (ForConsole), and the settings file is UTF-8 whatever the locale.
+  bool SpeaksJapanese() const override { return japanese_; }
+
+  std::string ForConsole(std::string_view text) const override {
+    if (codeset_ == "UTF-8") return std::string(text);
+    return posix::Convert(text, "UTF-8", codeset_.c_str())
+        .value_or(std::string(text));
+  }
+
+ private:
+  bool japanese_ = MessagesInJapanese();
+  std::string codeset_;  // of the locale in force, read once it is set
 };
 
 }  // namespace

@@ -159,13 +159,16 @@ class Win32Clipboard final : public Clipboard {
     return Put(win32::FromWide(wide, CP_ACP), wide);
   }
 
+  bool Held() const override { return held_; }
+
  private:
   base::Status Put(const std::string& text, const std::wstring& wide) {
     const LCID locale = AnsiCodePageLocale();
 
     OwnerWindow owner;
     OpenedClipboard clipboard(owner.get());
-    if (!clipboard.is_open()) return win32::LastError();
+    held_ = !clipboard.is_open();
+    if (held_) return win32::LastError();
 
     const SIZE_T wide_bytes = (wide.size() + 1) * sizeof(wchar_t);
     GlobalBlock ansi_block(text.size() + 1), wide_block(wide_bytes),
@@ -187,6 +190,8 @@ class Win32Clipboard final : public Clipboard {
     }
     return {};
   }
+
+  bool held_ = false;
 };
 
 }  // namespace

@@ -111,6 +111,21 @@ class Win32Console final : public Console {
     return Show(MB_RETRYCANCEL | MB_ICONERROR, win32::kCp932) == IDRETRY;
   }
 
+  // The notice's title heads the box as a document's name heads a window.
+  bool ShowNotice(const Notice& notice, NoticeKind kind) override {
+    if (!gui_) return false;
+    shown_.clear();
+    UINT style = MB_OK | MB_ICONINFORMATION;
+    if (kind == NoticeKind::kFailure) style = MB_OK | MB_ICONERROR;
+    if (kind == NoticeKind::kFailureOfferingRetry)
+      style = MB_RETRYCANCEL | MB_ICONERROR;
+    const std::string title = notice.title + " - tagclip";
+    return win32::System().MessageBoxW(
+               nullptr, win32::ToWide(notice.body, CP_UTF8).c_str(),
+               win32::ToWide(title, CP_UTF8).c_str(),
+               style | MB_SETFOREGROUND) == IDRETRY;
+  }
+
   bool Tracing() const override { return tracing_; }
 
   void WriteTrace(std::string_view line) override {

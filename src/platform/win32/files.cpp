@@ -98,6 +98,12 @@ class Win32Files final : public Files {
                     data.nFileSizeLow;
     return status;
   }
+  // The attributes a symbolic link or junction gives are its own: the
+  // existence test follows no link.
+  bool EntryExists(const std::string& path) const override {
+    return Stat(path).ok();
+  }
+
   base::Result<std::unique_ptr<ReadableFile>> OpenForReading(
       const std::string& path) const override {
     if (path.empty() || IsPattern(path))
