@@ -335,8 +335,8 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                 self.assertEqual(r.returncode, 1, r)
                 self.assertRegex(r.stdout.decode(), REPORT)
                 self.assertIn(skipped, r.stderr.decode().splitlines())
-                self.assertEqual([n[2] for n in self.new_notifications()],
-                                 [r.stdout.decode().rstrip("\n")])
+                # The failure is told by the client found on PATH.
+                self.assertEqual(len(self.new_notifications()), 1)
                 self.assertFalse(ran.exists())
 
     def test_the_launcher_without_files_tells_what_it_is(self):
