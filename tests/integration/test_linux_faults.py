@@ -288,20 +288,26 @@ class LinuxFaultTest(LinuxProgramTestCase):
 
     def test_a_run_without_a_snippet_stops_its_waiting_tool_unused(self):
         # The first tool is started before the files are examined: the real
-        # xclip, and one that has started a process of its own.
+        # xclip, and one that has started a process of its own (the run's
+        # look at its file waits until it has).
         marker = f"TAGCLIP_TEST_RUN={os.getpid()}.nosnippet"
         unknown = self.make("d/a.unknown-kind")
+        started = self.dir / "started"
         tools = {"xclip": lambda: self.link_tool("xclip"),
                  "a tool with a process of its own": lambda: self.stand_in(
-                     "xclip", "sleep 1000 &\nwait\n")}
+                     "xclip", f"sleep 1000 &\ntouch {started}\nwait\n")}
         for tool, put in tools.items():
             (self.tools / "xclip").unlink(missing_ok=True)
             put()
             for args in ([self.dir / "missing.zip"], [unknown]):
                 with self.subTest(tool, args=args):
+                    started.unlink(missing_ok=True)
+                    hold = {} if tool == "xclip" else dict(
+                        LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                        TAGCLIP_SHIM_HOLD_STAT=f"{args[0]}:{started}")
                     xclip_write(self.xvfb.display, b"before")
                     r = self.run_tagclip(*args, PATH=f"{self.tools}:/usr/bin",
-                                         **dict([marker.split("=")]))
+                                         **dict([marker.split("=")]), **hold)
                     self.assertEqual((r.returncode, r.stdout), (0, b""))
                     self.assertEqual(alive_with(marker.encode()), [])
                     self.assertEqual(xclip_read(self.xvfb.display), b"before")

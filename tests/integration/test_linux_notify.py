@@ -279,10 +279,13 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                 dict(PATH=f"{hanging}:{self.tools}:{os.environ['PATH']}"),
         }
         # Without a session bus the client would start one of its own
-        # (dbus-launch), which would stay.
-        self.assertIsNotNone(shutil.which("dbus-launch"))
+        # through dbus-launch, which would stay: a stand-in that tells it
+        # ran and leaves a process behind, as a bus does.
+        launched = self.dir / "launched"
+        self.stand_in("dbus-launch", f"touch {launched}\nsleep 1000 &\n")
         for case, env in cases.items():
             with self.subTest(case):
+                launched.unlink(missing_ok=True)
                 marker = f"TAGCLIP_TEST_RUN={os.getpid()}.{len(case)}"
                 start = time.monotonic()
                 r = self.start_as("launcher", [self.zip],
@@ -298,6 +301,7 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                     self.assertLess(time.monotonic(), deadline,
                                     "a process of the run stayed")
                     time.sleep(0.05)
+                self.assertFalse(launched.exists(), "a bus was started")
         for pid in map(int, pids.read_text().split()):
             self.assertTrue(gone(pid), pid)
         self.assertEqual(self.daemon.wait_for(self.seen)[self.seen:], [])

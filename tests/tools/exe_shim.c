@@ -7,7 +7,9 @@
    anonymous file, as a kernel without them does; with TAGCLIP_SHIM_THREADS set
    to a file, every thread asked for adds a line to it, and with
    TAGCLIP_SHIM_SLOW_STAT=N every stat() takes N milliseconds, as on a
-   network share (N:PATH: only a stat() of PATH) (POSIX). */
+   network share (N:PATH: only a stat() of PATH), and with
+   TAGCLIP_SHIM_HOLD_STAT=PATH:FILE a stat() of PATH waits until FILE is
+   there (at most 20 seconds) (POSIX). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -32,6 +34,8 @@ static struct {
   char threads_log[4096];
   long slow_stat_ms;
   char slow_path[4096];
+  char held_path[4096];
+  char held_until[4096];
 } shim;
 
 static void copy_setting(char* to, size_t size, const char* name) {
@@ -50,6 +54,13 @@ static void read_settings(void) {
     shim.slow_stat_ms = strtol(slow, &rest, 10);
     if (*rest == ':' && strlen(rest + 1) < sizeof shim.slow_path)
       strcpy(shim.slow_path, rest + 1);
+  }
+  const char* held = getenv("TAGCLIP_SHIM_HOLD_STAT");
+  const char* colon = held != NULL ? strchr(held, ':') : NULL;
+  if (colon != NULL && (size_t)(colon - held) < sizeof shim.held_path &&
+      strlen(colon + 1) < sizeof shim.held_until) {
+    memcpy(shim.held_path, held, (size_t)(colon - held));
+    strcpy(shim.held_until, colon + 1);
   }
 }
 
@@ -85,6 +96,7 @@ __attribute__((constructor)) static void start(void) {
   unsetenv("TAGCLIP_SHIM");
   unsetenv("TAGCLIP_SHIM_THREADS");
   unsetenv("TAGCLIP_SHIM_SLOW_STAT");
+  unsetenv("TAGCLIP_SHIM_HOLD_STAT");
   unsetenv("TAGCLIP_SHIM_FOLDER");
   if (!shim_is("deleted") || folder[0] != '/') return;
   strcat(folder, "/");
@@ -131,6 +143,14 @@ int stat(const char* path, struct stat* st) {
     struct timespec pause = {shim.slow_stat_ms / 1000,
                              shim.slow_stat_ms % 1000 * 1000000};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
+  if (shim.active && shim.held_path[0] != '\0' &&
+      strcmp(path, shim.held_path) == 0) {
+    struct stat seen;
+    for (int i = 0; i < 2000 && real(shim.held_until, &seen) != 0; ++i) {
+      struct timespec pause = {0, 10000000};
+      nanosleep(&pause, NULL);
     }
   }
   return real(path, st);
