@@ -16,8 +16,6 @@ set(TAGCLIP_MAINTAINER "tagclip developers <tagclip@example.org>"
 set(TAGCLIP_COPYRIGHT "2026 the tagclip developers")
 
 install(TARGETS tagclip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/tagclip.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The program's icon (data/icons/make-icon takes it from the Windows one),
 # and its small drawings for menus and panels.
 install(FILES data/icons/tagclip.png
@@ -27,23 +25,24 @@ foreach(size 16 24)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME tagclip.png)
 endforeach()
-# KDE Dolphin reads service menus here since Frameworks 5.85, and runs one
-# that is not owned by root (a per-user install) only when it is executable;
-# the package's, owned by root, keeps the mode of a data file.
+# The launcher and the file managers' actions name the program by the path
+# it is installed at (cmake/desktop_files.cmake). KDE Dolphin reads service
+# menus in kio/servicemenus since Frameworks 5.85, and runs one that is not
+# owned by root (a per-user install) only when it is executable; the
+# package's, owned by root, keeps the mode of a data file.
 if(TAGCLIP_DEBIAN)
-  install(FILES data/dolphin/tagclip.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+  set(TAGCLIP_DOLPHIN_TYPE FILE)
 else()
-  install(PROGRAMS data/dolphin/tagclip.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+  set(TAGCLIP_DOLPHIN_TYPE PROGRAM)
 endif()
-install(FILES data/nemo/tagclip.nemo_action
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
-# Nautilus scripts and Thunar actions are per user: shipped for copying.
-install(PROGRAMS data/nautilus/tagclip
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/tagclip/nautilus)
-install(FILES data/thunar/tagclip.uca.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/tagclip/thunar)
+install(CODE "
+  set(TAGCLIP_DATA \"${PROJECT_SOURCE_DIR}/data\")
+  set(TAGCLIP_WORK \"${CMAKE_CURRENT_BINARY_DIR}/desktop-files\")
+  set(TAGCLIP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(TAGCLIP_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(TAGCLIP_DOLPHIN_TYPE ${TAGCLIP_DOLPHIN_TYPE})
+  include(\"${PROJECT_SOURCE_DIR}/cmake/desktop_files.cmake\")
+")
 install(FILES README.md README.ja.md docs/tagclip.ini.example
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

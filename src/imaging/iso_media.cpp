@@ -60,6 +60,8 @@ class Boxes {
   }
   // The last box ran past what holds it.
   bool broken() const { return broken_; }
+  // Every box up to the end was read.
+  bool finished() const { return at_ >= end_; }
 
  private:
   ByteReader& reader_;
@@ -92,10 +94,11 @@ std::vector<std::uint8_t> Contents(ByteReader& reader, const Box& box,
 struct Track {
   Box trak, tkhd, mdhd, stbl;
   Type handler{};
+  std::uint32_t id = 0;
 };
 
 std::optional<Track> ReadTrack(ByteReader& reader, const Box& trak) {
-  Track track{trak, {}, {}, {}, {}};
+  Track track{trak, {}, {}, {}, {}, 0};
   auto tkhd = Child(reader, trak, T("tkhd"));
   auto mdia = Child(reader, trak, T("mdia"));
   if (!tkhd || !mdia) return {};
@@ -228,7 +231,8 @@ std::optional<Edits> ReadEdits(ByteReader& reader, const Track& track) {
 
 // The track's length in seconds as the browser reports it.
 std::optional<double> TrackLength(ByteReader& reader, const Track& track,
-                                  std::uint32_t movie_scale) {
+                                  std::uint32_t movie_scale,
+                                  std::optional<std::uint64_t> fragments_end) {
   auto version = reader.U8(track.mdhd.body);
   if (!version) return {};
   bool wide = *version == 1;
@@ -255,8 +259,92 @@ std::optional<double> TrackLength(ByteReader& reader, const Track& track,
       seconds = std::max(seconds, static_cast<double>(*latest) / *scale);
     }
   }
+  // Movie fragments after the movie box go on where it ends; a length
+  // without the fragments read would be too short.
+  if (!fragments_end) return {};
+  seconds = std::max(seconds, static_cast<double>(*fragments_end) / *scale);
   // Reported to the microsecond.
   return std::round(seconds * 1e6) / 1e6;
+}
+
+// Samples of one track run at most looked at; a longer run is damage.
+constexpr std::uint32_t kMostRunSamples = 1 << 16;
+
+// Where the movie fragments after the movie box end for track `id`, in its
+// media time scale: the latest decoding time plus duration of a fragment's
+// samples. 0 for a movie without fragments; none when walking them to the
+// end of the file does not fit the read budget, or they are damaged.
+std::optional<std::uint64_t> FragmentsEnd(ByteReader& reader, const Box& moov,
+                                          std::uint64_t file_end,
+                                          std::uint32_t id) {
+  auto mvex = Child(reader, moov, T("mvex"));
+  if (!mvex) return 0;
+  std::uint32_t track_default = 0;
+  Boxes extends(reader, mvex->body, mvex->end);
+  while (auto trex = extends.Next()) {
+    if (trex->type == T("trex") && reader.U32(trex->body + 4, kBig) == id) {
+      track_default = reader.U32(trex->body + 12, kBig).value_or(0);
+    }
+  }
+  std::optional<std::uint64_t> latest;
+  std::uint64_t next = 0;  // where a fragment without a decoding time starts
+  Boxes top(reader, moov.end, file_end);
+  while (auto moof = top.Next()) {
+    if (moof->type != T("moof")) continue;
+    Boxes trafs(reader, moof->body, moof->end);
+    while (auto traf = trafs.Next()) {
+      if (traf->type != T("traf")) continue;
+      auto tfhd = Child(reader, *traf, T("tfhd"));
+      if (!tfhd) continue;
+      auto flags = reader.U32(tfhd->body, kBig);
+      if (!flags || reader.U32(tfhd->body + 4, kBig) != id) continue;
+      std::uint64_t at = tfhd->body + 8;
+      if (*flags & 0x1) at += 8;
+      if (*flags & 0x2) at += 4;
+      std::uint32_t fragment_default = track_default;
+      if (*flags & 0x8) {
+        fragment_default = reader.U32(at, kBig).value_or(0);
+      }
+      std::uint64_t start = next;
+      if (auto tfdt = Child(reader, *traf, T("tfdt"))) {
+        auto version = reader.U8(tfdt->body);
+        if (!version) return {};
+        auto base = Field(reader, tfdt->body + 4, *version == 1);
+        if (!base || *base >= (1ull << 62)) return {};
+        start = *base;
+      }
+      std::uint64_t end = start;
+      Boxes runs(reader, traf->body, traf->end);
+      while (auto trun = runs.Next()) {
+        if (trun->type != T("trun")) continue;
+        auto run_flags = reader.U32(trun->body, kBig);
+        auto count = reader.U32(trun->body + 4, kBig);
+        if (!run_flags || !count || *count > kMostRunSamples) return {};
+        std::uint64_t sample = trun->body + 8;
+        if (*run_flags & 0x1) sample += 4;
+        if (*run_flags & 0x4) sample += 4;
+        std::uint64_t stride = 0;
+        for (std::uint32_t bit : {0x100u, 0x200u, 0x400u, 0x800u}) {
+          if (*run_flags & bit) stride += 4;
+        }
+        if (!(*run_flags & 0x100)) {
+          end += std::uint64_t{*count} * fragment_default;
+          continue;
+        }
+        if (sample + stride * *count > trun->end) return {};
+        for (std::uint32_t i = 0; i < *count; ++i) {
+          auto duration = reader.U32(sample + i * stride, kBig);
+          if (!duration) return {};
+          end += *duration;
+        }
+      }
+      if (end >= (1ull << 62)) return {};
+      next = end;
+      latest = std::max(latest.value_or(end), end);
+    }
+  }
+  if (reader.FileSize() && !top.finished()) return {};
+  return latest.value_or(0);
 }
 
 // The first sample's first bytes, when it lies wholly inside the file.
@@ -402,6 +490,7 @@ std::optional<TrackFacts> ReadIsoMedia(ByteReader& reader) {
     auto version = reader.U8(track->tkhd.body);
     auto id = reader.U32(track->tkhd.body + (version == 1 ? 20 : 12), kBig);
     if (!version || !id) continue;
+    track->id = *id;
     if (track->handler == T("vide") && (!video || *id < video_id)) {
       video = track;
       video_id = *id;
@@ -410,7 +499,11 @@ std::optional<TrackFacts> ReadIsoMedia(ByteReader& reader) {
   }
   if (traks.broken()) return facts;
   if (!video) {
-    if (audio) facts.duration = TrackLength(reader, *audio, movie_scale);
+    if (audio) {
+      facts.duration =
+          TrackLength(reader, *audio, movie_scale,
+                      FragmentsEnd(reader, *moov, file_end, audio->id));
+    }
     return facts;
   }
   double stated_aspect = 0;
@@ -420,7 +513,9 @@ std::optional<TrackFacts> ReadIsoMedia(ByteReader& reader) {
                        : facts.coded->pixel_aspect ? facts.coded->pixel_aspect
                                                    : 1;
   facts.quarter_turn = QuarterTurn(reader, *video);
-  facts.duration = TrackLength(reader, *video, movie_scale);
+  facts.duration =
+      TrackLength(reader, *video, movie_scale,
+                  FragmentsEnd(reader, *moov, file_end, video->id));
   return facts;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "imaging/formats.h"
 #include "imaging/xml_document.h"
@@ -79,11 +80,12 @@ bool EqualsLower(std::string_view s, std::string_view lower) {
          });
 }
 
+// The blanks of CSS: those of XML and the form feed.
+bool IsCssSpace(char c) { return IsXmlSpace(c) || c == '\f'; }
+
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (IsXmlSpace(s.front()) || s.front() == '\f'))
-    s.remove_prefix(1);
-  while (!s.empty() && (IsXmlSpace(s.back()) || s.back() == '\f'))
-    s.remove_suffix(1);
+  while (!s.empty() && IsCssSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsCssSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -125,16 +127,17 @@ std::optional<double> PixelsPerUnit(std::string_view unit, bool& glyphs,
   return std::nullopt;
 }
 
-bool IsCssSpace(char c) { return IsXmlSpace(c) || c == '\f'; }
 bool IsIdentChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// The math functions of CSS, calc(), min(), max() and clamp(), over lengths
-// as Chromium resolves them in a root's width and height. A percentage
-// stands for its share of `basis`: Chromium resolves them against nothing
-// first, then against what that gave (so "calc(50% + 10px)" is 15).
+// The math functions of CSS over lengths and numbers (calc(), min(), max(),
+// clamp(), abs(), sign(), round(), mod(), rem(), hypot(), sqrt(), pow(),
+// exp(), log()) as Chromium resolves them in a root's width and height. A
+// percentage stands for its share of `basis`: Chromium resolves them against
+// nothing first, then against what that gave (so "calc(50% + 10px)" is 15), for
+// a picture not yet laid out; once it is, against the box it is shown in.
 class CssMath {
  public:
   // kAny: the value of a function not read here, of any type.
@@ -155,8 +158,8 @@ class CssMath {
   }
   bool used_glyphs() const { return glyphs_; }
   bool used_percent() const { return percent_; }
-  // A function Chromium resolves that is not read here (abs(), round(),
-  // var() and the like).
+  // A function Chromium resolves that is not read here (sin(), var() and
+  // the like).
   bool used_other_function() const { return other_function_; }
 
  private:
@@ -216,33 +219,95 @@ class CssMath {
     if (!Next('(')) return std::nullopt;
     Nesting nesting(depth_);
     if (depth_ > kMaxDepth) return std::nullopt;
-    const bool calc = EqualsLower(name, "calc");
-    const bool min = EqualsLower(name, "min"), max = EqualsLower(name, "max");
-    if (calc || min || max) {
-      std::optional<Value> v = Expression();
-      while (v && !calc && (SkipSpace(), Next(','))) {
-        std::optional<Value> next = Expression();
-        std::optional<Type> type =
-            next ? Sum(v->type, next->type) : std::nullopt;
-        if (!type) return std::nullopt;
-        v = Value{min ? std::min(v->v, next->v) : std::max(v->v, next->v),
-                  *type};
-      }
-      return v && Close() ? v : std::nullopt;
-    }
     if (EqualsLower(name, "clamp")) return Clamp();
+    // Functions Chromium resolves that are not read here: of angles, of
+    // the document's tree or of its properties.
     static constexpr std::string_view kOthers[] = {
-        "abs",  "sign", "round", "mod", "rem", "hypot", "sqrt",
-        "pow",  "exp",  "log",   "sin", "cos", "tan",   "asin",
-        "acos", "atan", "atan2", "var", "env"};
-    if (std::none_of(std::begin(kOthers), std::end(kOthers),
-                     [&](std::string_view o) { return EqualsLower(name, o); }))
-      return std::nullopt;
-    // Passed over to its end, to tell whether the whole is a function.
-    other_function_ = true;
-    for (int open = 1; open > 0 && at_ < s_.size(); ++at_)
-      open += s_[at_] == '(' ? 1 : s_[at_] == ')' ? -1 : 0;
-    return Value{0, kAny};
+        "sin",   "cos", "tan", "asin",     "acos",          "atan",
+        "atan2", "var", "env", "progress", "sibling-index", "sibling-count"};
+    if (std::any_of(std::begin(kOthers), std::end(kOthers),
+                    [&](std::string_view o) { return EqualsLower(name, o); })) {
+      // Passed over to its end, to tell whether the whole is a function.
+      other_function_ = true;
+      for (int open = 1; open > 0 && at_ < s_.size(); ++at_)
+        open += s_[at_] == '(' ? 1 : s_[at_] == ')' ? -1 : 0;
+      return Value{0, kAny};
+    }
+    std::string_view strategy = "nearest";
+    if (EqualsLower(name, "round")) {
+      SkipSpace();
+      const std::size_t from = at_;
+      const std::string_view word = Ident();
+      if (EqualsLower(word, "nearest") || EqualsLower(word, "up") ||
+          EqualsLower(word, "down") || EqualsLower(word, "to-zero")) {
+        strategy = word;
+        SkipSpace();
+        if (!Next(',')) return std::nullopt;
+      } else {
+        at_ = from;
+      }
+    }
+    std::vector<Value> args;
+    do {
+      std::optional<Value> v = Expression();
+      if (!v) return std::nullopt;
+      args.push_back(*v);
+      SkipSpace();
+    } while (Next(','));
+    if (!Close()) return std::nullopt;
+    return Apply(name, strategy, args);
+  }
+
+  // The function `name` of `args`, when they are of types it takes.
+  static std::optional<Value> Apply(std::string_view name,
+                                    std::string_view strategy,
+                                    std::vector<Value>& args) {
+    auto is = [&](std::string_view n) { return EqualsLower(name, n); };
+    const std::size_t n = args.size();
+    // The type the arguments share, as in a sum.
+    std::optional<Type> type = args[0].type;
+    for (std::size_t i = 1; type && i < n; ++i) type = Sum(*type, args[i].type);
+    if (!type) return std::nullopt;
+    const bool numbers = *type == kNumber || *type == kAny;
+    const double a = args[0].v, b = n > 1 ? args[1].v : 1;
+    if (is("calc") && n == 1) return args[0];
+    if ((is("min") || is("max")) && n >= 1) {
+      double v = a;
+      for (const Value& arg : args)
+        v = is("min") ? std::min(v, arg.v) : std::max(v, arg.v);
+      return Value{v, *type};
+    }
+    if (is("abs") && n == 1) return Value{std::fabs(a), *type};
+    if (is("sign") && n == 1)
+      return Value{a > 0 ? 1.0 : a < 0 ? -1.0 : a, kNumber};
+    if (is("hypot") && n >= 1) {
+      double sum = 0;
+      for (const Value& arg : args) sum += arg.v * arg.v;
+      return Value{std::sqrt(sum), *type};
+    }
+    // A step of 0, or a modulus of 0, gives NaN.
+    if ((is("mod") || is("rem")) && n == 2) {
+      if (b == 0) return Value{NAN, *type};
+      const double r = std::fmod(a, b);
+      return Value{is("mod") && r != 0 && (r < 0) != (b < 0) ? r + b : r,
+                   *type};
+    }
+    if (is("round") && (n == 2 || (n == 1 && numbers))) {
+      if (b == 0) return Value{NAN, *type};
+      const double q = a / b;
+      const double r = EqualsLower(strategy, "up")        ? std::ceil(q)
+                       : EqualsLower(strategy, "down")    ? std::floor(q)
+                       : EqualsLower(strategy, "to-zero") ? std::trunc(q)
+                                                          : std::floor(q + 0.5);
+      return Value{r * b, *type};
+    }
+    if (!numbers) return std::nullopt;
+    if (is("sqrt") && n == 1) return Value{std::sqrt(a), kNumber};
+    if (is("exp") && n == 1) return Value{std::exp(a), kNumber};
+    if (is("pow") && n == 2) return Value{std::pow(a, b), kNumber};
+    if (is("log") && (n == 1 || n == 2))
+      return Value{n == 1 ? std::log(a) : std::log(a) / std::log(b), kNumber};
+    return std::nullopt;
   }
 
   // clamp(low, value, high), after its '('; "none" for either bound.

@@ -23,8 +23,11 @@
 // - A side beyond 32767 pixels after the aspect plays nothing.
 // - The length: ISO media's track length, the shorter of the media header's
 //   and the sum of the sample durations (the start of the last sample when
-//   the header gives none), shortened by an edit list that ends earlier;
-//   Matroska's segment duration. None for a file that does not play.
+//   the header gives none), shortened by an edit list that ends earlier,
+//   or without one lengthened to the latest presentation time of frames
+//   shown after they are decoded, and lengthened to the end of the movie
+//   fragments; Matroska's segment duration, or without one the timestamp of
+//   the last block. None for a file that does not play.
 #include "imaging/video.h"
 
 #include <cmath>

@@ -108,8 +108,7 @@ bool XmlCursor::CharacterReference(std::uint32_t& c) {
   return true;
 }
 
-bool XmlCursor::SkipDeclaration() {
-  p_ += 2;
+bool XmlCursor::SkipToDeclarationEnd() {
   for (;;) {
     if (AtEnd()) return OutOfText();
     const char c = s_[p_];

@@ -86,8 +86,13 @@ class XmlCursor {
   // A character reference after "&#": the character, valid in the
   // document's version of XML.
   bool CharacterReference(std::uint32_t& c);
-  // A markup declaration after "<!", skipped up to its end outside quotes.
-  bool SkipDeclaration();
+  // A markup declaration at "<!", skipped up to its end outside quotes.
+  bool SkipDeclaration() {
+    p_ += 2;
+    return SkipToDeclarationEnd();
+  }
+  // The rest of a markup declaration, skipped up to its end outside quotes.
+  bool SkipToDeclarationEnd();
 
   // Control characters, which no document holds elsewhere, are let pass in
   // the document's own text from `from` to where the cursor is (Chromium

@@ -17,8 +17,9 @@ bool IsSizeAttribute(std::string_view name) {
 }
 
 bool DocumentType::Read() {
+  // Chromium takes the name right after the keyword too.
   c_.Advance(9);
-  if (!c_.RequireSpace()) return false;
+  c_.SkipSpace();
   std::string_view name;
   if (!c_.Name(name)) return false;
   // Chromium takes no internal subset right after the name.
@@ -153,7 +154,6 @@ bool DocumentType::EntityName(Entities& entities, Entity*& entity) {
 
 // <!ENTITY [%] name, a literal or an external identifier, up to '>'.
 bool DocumentType::EntityDeclaration() {
-  const std::size_t start = c_.at();
   c_.Advance(8);
   c_.SkipSpace();
   const bool parameter = !c_.AtEnd() && c_.Peek() == '%';
@@ -178,9 +178,12 @@ bool DocumentType::EntityDeclaration() {
   // The first declaration of a name counts.
   (parameter ? parameter_entities_ : entities_)
       .emplace(name, std::move(entity));
-  // Whatever follows the value, up to the end outside quotes.
-  c_.MoveTo(start);
-  return c_.SkipDeclaration();
+  // Whatever follows the value, up to the end outside quotes; Chromium lets
+  // control characters pass there.
+  const std::size_t after = c_.at();
+  if (!c_.SkipToDeclarationEnd()) return false;
+  c_.LetControlsPass(after);
+  return true;
 }
 
 // An entity's literal value: character references and parameter entities

@@ -29,7 +29,8 @@ inline constexpr int kMaxReferences = 10;
 // document is read in a few hundredths of a second and a few MiB:
 // - the bytes of entity texts declared (beyond them, no document);
 inline constexpr std::size_t kMaxDeclared = 4 << 20;
-// - the bytes of the namespaces in scope (beyond them, no document);
+// - the bytes of the namespaces in scope, and those of the attribute-list
+//   defaults' values read (beyond them, no document);
 inline constexpr std::size_t kMaxKept = 4 << 20;
 // - the bytes of a size attribute's value (beyond them, no size);
 inline constexpr std::size_t kMaxSize = 64 << 10;

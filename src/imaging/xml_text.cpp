@@ -128,8 +128,9 @@ bool IsQualifiedName(std::string_view name) {
   if (colon == std::string_view::npos) return true;
   if (colon == 0 || name.find(':', colon + 1) != std::string_view::npos)
     return false;
-  std::string_view local = name.substr(colon + 1);
-  return !local.empty() && XmlNameEnd(local, 0) > 0;
+  // The local part may begin with any character of a name, as Chromium
+  // takes it.
+  return colon + 1 < name.size();
 }
 
 std::string_view PrefixOf(std::string_view name) {

@@ -30,8 +30,7 @@ inline bool IsXmlSpace(char c) {
 std::size_t XmlNameEnd(std::string_view s, std::size_t at,
                        bool any_first = false);
 
-// A name of Namespaces in XML: no colon, or one between two parts, the
-// second starting as a name does.
+// A name of Namespaces in XML: no colon, or one between two parts.
 bool IsQualifiedName(std::string_view name);
 
 // The prefix of a qualified name (empty for none), and its local part.

@@ -32,6 +32,9 @@ class ProfileFile {
   // Makes the writes so far reach the file. A failure leaves the old file
   // whole.
   virtual base::Result<Flushed> Flush() = 0;
+  // Drops the writes not yet flushed, where writes wait for the flush: the
+  // file then stays as it was (the Windows profile functions write at once).
+  virtual void Discard() {}
   // The encoding of the values read and written: the platform's own bytes,
   // or UTF-8 for a Windows file kept in UTF-8.
   virtual text::Encoding TextEncoding() const {

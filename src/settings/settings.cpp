@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/profile.h"
 #include "text/messages.h"
@@ -18,6 +20,20 @@ namespace {
 // the rules of the file's text.
 base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
                        const platform::Locale& locale, bool japanese) {
+  // The help texts in the file's text first: a conversion that fails
+  // (std::bad_alloc) leaves the file without a single write.
+  struct Line {
+    std::string section, key, value;
+  };
+  std::vector<Line> help;
+  for (const text::HelpEntry& entry : text::messages::SettingsHelp()) {
+    // The English is ASCII, the same bytes in every code page.
+    help.push_back({std::string(entry.section),
+                    japanese ? locale.FromCp932(entry.key.cp932)
+                             : std::string(entry.key.english),
+                    japanese ? locale.FromCp932(entry.value.cp932)
+                             : std::string(entry.value.english)});
+  }
   const struct {
     const char* section;
     const char* key;
@@ -32,13 +48,8 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
     if (base::Status w = file.Write(entry.section, entry.key, entry.value); !w)
       return w;
   }
-  for (const text::HelpEntry& entry : text::messages::SettingsHelp()) {
-    // The English is ASCII, the same bytes in every code page.
-    const std::string key = japanese ? locale.FromCp932(entry.key.cp932)
-                                     : std::string(entry.key.english);
-    const std::string value = japanese ? locale.FromCp932(entry.value.cp932)
-                                       : std::string(entry.value.english);
-    if (base::Status w = file.Write(std::string(entry.section), key, value); !w)
+  for (const Line& line : help) {
+    if (base::Status w = file.Write(line.section, line.key, line.value); !w)
       return w;
   }
   return {};
@@ -127,7 +138,11 @@ base::Result<platform::ProfileFile::Flushed> CompleteSettingsFile(
                   locale.ForText(file.stored.encoding), locale.ShowsJapanese());
     return written ? file.profile->Flush() : written;
   } catch (const std::bad_alloc&) {
-    return base::Status::Failed(0, true);
+    // Short of memory, or of a converter for the help texts: what was
+    // written in memory is dropped, the file stays as it was, and the run
+    // ends with the report, as any run short of memory.
+    file.profile->Discard();
+    throw;
   }
 }
 

@@ -252,6 +252,18 @@ def xclip_read_new(display, old, timeout=20):
         time.sleep(0.05)
 
 
+def xclip_read_settled(display, expected, timeout=20):
+    """The X clipboard's content once it is `expected`, or what it holds when
+    `timeout` seconds have passed without that: a tool's background copy may
+    take the selection a moment after the run has ended."""
+    deadline = time.monotonic() + timeout
+    while True:
+        data = xclip_read(display)
+        if data == expected or time.monotonic() > deadline:
+            return data
+        time.sleep(0.05)
+
+
 def xclip_write(display, data, target="UTF8_STRING"):
     """Puts `data` on the X clipboard and waits (bounded) until it is
     there: xclip takes the selection from a background copy after its first

@@ -22,12 +22,12 @@ def fixtures():
     return rows
 
 
-def copy_fixtures(folder, names):
-    """The named fixtures copied into `folder`; their paths."""
+def copy_fixtures(folder, names, source=FIXTURES):
+    """The named fixtures (of `source`) copied into `folder`; their paths."""
     folder.mkdir(parents=True, exist_ok=True)
     paths = []
     for name in names:
-        shutil.copy(FIXTURES / name, folder / name)
+        shutil.copy(source / name, folder / name)
         paths.append(folder / name)
     return paths
 

@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 from harness import WESTERN, LinuxProgramTestCase, alive_with, gone, \
-    linux_env, stand_in, xclip_read, xclip_write
+    linux_env, stand_in, xclip_read, xclip_read_settled, xclip_write
 from pictures import sizes
 from settings_file import entries, value
 from snippets import png
@@ -51,6 +51,12 @@ class LinuxFaultTest(LinuxProgramTestCase):
     def env(self, **extra):
         return linux_env(self.xvfb.display, WESTERN,
                          XDG_CONFIG_HOME=str(self.config), **extra)
+
+    def assertClipboard(self, expected):
+        # The tool's background copy may take the selection a moment after
+        # the run has ended.
+        self.assertEqual(xclip_read_settled(self.xvfb.display, expected),
+                         expected)
 
     def run_tagclip(self, *args, **env):
         return subprocess.run([str(self.exe), *map(str, args)],
@@ -238,8 +244,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 self.assertEqual((r.returncode, r.stdout), (0, b""))
                 expected = "".join(template.replace("#NAME#", f"{i}.zip") +
                                    "\r\n" for i in range(3))
-                self.assertEqual(xclip_read(self.xvfb.display),
-                                 expected.encode())
+                self.assertClipboard(expected.encode())
 
     def test_without_anonymous_files_a_pipe_carries_the_whole_text(self):
         zip_ = self.make("d/a.zip")
@@ -253,9 +258,8 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 xclip_write(self.xvfb.display, b"before")
                 r = self.run_tagclip(zip_, **shim)
                 self.assertEqual((r.returncode, r.stdout), (0, b""))
-                self.assertEqual(xclip_read(self.xvfb.display),
-                                 template.replace("#NAME#", "a.zip").encode()
-                                 + b"\r\n")
+                self.assertClipboard(
+                    template.replace("#NAME#", "a.zip").encode() + b"\r\n")
 
     def test_a_wayland_that_is_not_there_gives_way_to_x11(self):
         # The real wl-copy, with no compositor behind the name.
@@ -266,9 +270,8 @@ class LinuxFaultTest(LinuxProgramTestCase):
                              WAYLAND_DISPLAY="wayland-stale",
                              XDG_RUNTIME_DIR=str(self.dir))
         self.assertEqual((r.returncode, r.stdout), (0, b""))
-        self.assertEqual(xclip_read(self.xvfb.display),
-                         (HREF.format("d", "a.zip", "a.zip", "1") +
-                          "\r\n").encode())
+        self.assertClipboard(
+            (HREF.format("d", "a.zip", "a.zip", "1") + "\r\n").encode())
 
     def test_a_tool_that_fails_gives_way_to_the_next(self):
         # Before it reads the text, and after.
@@ -283,7 +286,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 r = self.run_tagclip(zip_, PATH=str(self.tools),
                                      WAYLAND_DISPLAY="wayland-0")
                 self.assertEqual((r.returncode, r.stdout), (0, b""))
-                self.assertEqual(xclip_read(self.xvfb.display), text)
+                self.assertClipboard(text)
         self.assertEqual(got.read_bytes(), text)
 
     def test_a_run_without_a_snippet_stops_its_waiting_tool_unused(self):
@@ -396,7 +399,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
             HREF.format("Docs", f"{i:03}.zip", f"{i:03}.zip", str(i)) + "\r\n"
             for i in range(200)).encode()
         span = self.typical_run(*zips) * 1.2
-        self.assertEqual(xclip_read(self.xvfb.display), expected)
+        self.assertClipboard(expected)
         rng = random.Random(8)
         outcomes = {}
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
@@ -541,7 +544,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
                     self.assertGreater(count, 0)
                 else:
                     self.assertEqual(count, threads)
-                self.assertEqual(xclip_read(self.xvfb.display), "".join(
+                self.assertClipboard("".join(
                     HREF.format("d", f.name, f.name, "1") + "\r\n"
                     for f in files).encode())
 

@@ -74,10 +74,10 @@ class InstallTreeTest(unittest.TestCase):
         self.config = self.dir / "config"
 
     def env(self, **extra):
+        # The install's bin folder is not on PATH, as in a session that
+        # lacks ~/.local/bin: the launcher and actions name the program.
         return linux_env(self.xvfb.display, WESTERN,
-                         XDG_CONFIG_HOME=str(self.config),
-                         PATH=f"{self.prefix}/bin:{os.environ['PATH']}",
-                         **extra)
+                         XDG_CONFIG_HOME=str(self.config), **extra)
 
     def make(self, relative, data=b"x"):
         path = self.dir / relative
@@ -105,7 +105,8 @@ class InstallTreeTest(unittest.TestCase):
                            capture_output=True, text=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
         entry = desktop_entry(launcher)["Desktop Entry"]
-        self.assertEqual(entry["Exec"], "env TAGCLIP_NOTIFY=1 tagclip %F")
+        self.assertEqual(entry["Exec"],
+                         f"env TAGCLIP_NOTIFY=1 {self.prefix}/bin/tagclip %F")
         self.assertEqual(entry["Terminal"], "false")
         # The icon the entry names is installed where icon themes look, in
         # the sizes it is drawn for.
@@ -158,6 +159,22 @@ class InstallTreeTest(unittest.TestCase):
                 # blue.
                 r, g, b = rows[size - 3][2]
                 self.assertTrue(r > g > b, (r, g, b))
+                # Sharp edges: a pixel is partly transparent only where the
+                # board's corners are rounded, two pixels at most from a
+                # corner of the board (the clip stands above it).
+                alpha = [[data[(y * size + x) * 4 + 3] for x in range(size)]
+                         for y in range(size)]
+                drawn_at = [(x, y) for y in range(size) for x in range(size)
+                            if alpha[y][x]]
+                left = min(x for x, _ in drawn_at)
+                right = max(x for x, _ in drawn_at)
+                top = min(y for x, y in drawn_at if x in (left, right))
+                bottom = max(y for _, y in drawn_at)
+                soft = [(x, y) for x, y in drawn_at if alpha[y][x] < 255]
+                for x, y in soft:
+                    self.assertTrue(
+                        min(x - left, right - x) < 2 and
+                        min(y - top, bottom - y) < 2, (x, y, soft))
 
     def test_never_the_default_opener_for_the_user(self):
         # The user's desktop database made as a desktop makes it (in a copy
@@ -260,18 +277,48 @@ class InstallTreeTest(unittest.TestCase):
             self.prefix / "share/kio/servicemenus/tagclip.desktop")
         self.assertEqual(dolphin["Desktop Entry"]["Type"], "Service")
         self.assertEqual(dolphin["Desktop Entry"]["Actions"], "tagclip;")
-        self.assertEqual(dolphin["Desktop Action tagclip"]["Exec"],
-                         "env TAGCLIP_NOTIFY=1 tagclip %F")
+        # Each names the program by the path it was installed at.
+        command = f"env TAGCLIP_NOTIFY=1 {self.prefix}/bin/tagclip %F"
+        self.assertEqual(dolphin["Desktop Action tagclip"]["Exec"], command)
         nemo = desktop_entry(
             self.prefix / "share/nemo/actions/tagclip.nemo_action")
-        self.assertEqual(nemo["Nemo Action"]["Exec"],
-                         "env TAGCLIP_NOTIFY=1 tagclip %F")
+        self.assertEqual(nemo["Nemo Action"]["Exec"], command)
+        self.assertEqual(nemo["Nemo Action"]["Dependencies"],
+                         f"{self.prefix}/bin/tagclip;")
         self.assertEqual(nemo["Nemo Action"]["Selection"], "notnone")
         thunar = ET.parse(self.prefix / "share/tagclip/thunar/tagclip.uca.xml")
-        self.assertEqual(thunar.find("action/command").text,
-                         "env TAGCLIP_NOTIFY=1 tagclip %F")
+        self.assertEqual(thunar.find("action/command").text, command)
         self.assertIsNotNone(thunar.find("action/image-files"))
         self.assertIsNotNone(thunar.find("action/other-files"))
+
+    def test_a_prefix_with_a_blank_is_named_in_quotes_and_works(self):
+        prefix = self.dir / "my home/.local"
+        subprocess.run([str(env_path("TAGCLIP_CMAKE")), "--install",
+                        str(env_path("TAGCLIP_BUILD")), "--prefix",
+                        str(prefix)], check=True, timeout=120,
+                       stdout=subprocess.DEVNULL)
+        program = f"{prefix}/bin/tagclip"
+        launcher = prefix / "share/applications/tagclip.desktop"
+        self.assertEqual(desktop_entry(launcher)["Desktop Entry"]["Exec"],
+                         f'env TAGCLIP_NOTIFY=1 "{program}" %F')
+        r = subprocess.run(["desktop-file-validate", str(launcher)],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+        script = prefix / "share/tagclip/nautilus/tagclip"
+        self.assertEqual(script.read_text().splitlines()[-1],
+                         f"exec env TAGCLIP_NOTIFY=1 '{program}' \"$@\"")
+        # Started as a desktop starts it, and as Nautilus runs the script.
+        for start in (["gio", "launch", str(launcher)], [str(script)]):
+            with self.subTest(start[0]):
+                archive = self.make(f"site/{len(start)}/a.zip", b"12")
+                xclip_write(self.xvfb.display, b"before")
+                subprocess.run([*start, str(archive)], env=self.env(),
+                               check=True, timeout=60)
+                expected = (HREF.format(str(len(start)), "a.zip", "a.zip",
+                                        "2") + "\r\n").encode()
+                self.assertEqual(
+                    clipboard_once_it_holds(self.xvfb.display, expected),
+                    expected)
 
     def test_nautilus_script_passes_the_selection_on(self):
         # Nautilus runs a script in the files' folder with their names.
@@ -313,7 +360,8 @@ class InstallTreeTest(unittest.TestCase):
         ini = self.config / "tagclip.ini"
         shutil.copy(example, ini)
         pdf = self.make("site/docs/guide.pdf", b"%PDF")
-        r = subprocess.run(["tagclip", str(pdf)], env=self.env(),
+        r = subprocess.run([self.prefix / "bin/tagclip", str(pdf)],
+                           env=self.env(),
                            capture_output=True, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
         expected = (HREF.format("docs", "guide.pdf", "guide.pdf", "4") +

@@ -99,6 +99,24 @@ class LinuxLocalesTest(LinuxProgramTestCase):
                                  SNIPPET.encode())
                 self.assertEqual(self.ini.read_bytes(), expected)
 
+    def test_a_single_byte_locale_converts_no_line(self):
+        # In a single-byte encoding every byte string is text: an EUC-JP
+        # line read under Latin-1 would turn into other characters for
+        # good. Lines that are not UTF-8 stay as they are, and are used.
+        self.make("写真/子供.jpg", b"abc")
+        remark = "; 写真の設定".encode("euc_jp")
+        template = "Template=<img src=\"写真/#NAME#\">".encode("euc_jp")
+        self.ini.parent.mkdir()
+        self.ini.write_bytes(remark + b"\n[img]\n" + template + b"\n")
+        for lang in (LATIN1, "C"):
+            with self.subTest(lang=lang):
+                self.assertEqual(self.run_tagclip("写真/子供.jpg", lang=lang),
+                                 '<img src="'.encode() + "写真".encode("euc_jp")
+                                 + b'/' + "子供.jpg".encode() + b'">\r\n')
+                data = self.ini.read_bytes()
+                self.assertTrue(data.startswith(remark + b"\n"), data[:40])
+                self.assertIn(b"\n" + template + b"\n", data)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,9 @@
 lintian, installed with apt-get on a fresh Debian 12 system (a chroot made
 with debootstrap, kept under the build tree between runs) and used there by
 a user on files given by relative names; a desktop there never takes it
-for the default opener of a file."""
+for the default opener of a file. On the same fresh system, the install
+step of the test command (scripts/deps test) brings every tool the tests
+start."""
 
 import glob
 import os
@@ -77,6 +79,19 @@ def base_system(cache):
     return tar
 
 
+def readme_line(word):
+    """The one command line both READMEs give that holds `word`."""
+    found = {readme: [line.strip() for line in
+                      (SOURCE / readme).read_text().splitlines()
+                      if line.startswith("    ") and word in line]
+             for readme in ("README.md", "README.ja.md")}
+    if found["README.md"] != found["README.ja.md"] or \
+            len(found["README.md"]) != 1:
+        raise AssertionError(f"one command with {word} in each README: "
+                             f"{found}")
+    return found["README.md"][0]
+
+
 class Chroot:
     """A fresh Debian system in a folder, with /proc, for the life of the
     object; everything it holds is removed at the end."""
@@ -110,6 +125,93 @@ class Chroot:
     def close(self):
         subprocess.run(["umount", str(self.root / "proc")], timeout=60)
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+# What the tests and their build start or read, by the path this machine
+# has it at; the package that holds it here is the one a fresh system needs.
+TEST_NEEDS = [
+    # The builds: native, both Windows architectures, the fuzz target.
+    "cmake", "ninja", "g++", "clang++", "clang-format",
+    "i686-w64-mingw32-g++", "x86_64-w64-mingw32-g++", "pkg-config",
+    "/usr/include/gtest/gtest.h", "/usr/include/gmock/gmock.h",
+    "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a",
+    # The tests' own language, and the release test's clones.
+    "/usr/bin/python3", "git",
+    # The Windows programs under Wine, 32-bit loader included.
+    "wine", "wineserver", "wineboot", "/usr/lib/wine/wine",
+    # The clipboard, the display and the desktop's services.
+    "Xvfb", "xauth", "xclip", "xsel", "wl-copy", "wl-paste", "notify-send",
+    "dunst", "dbus-daemon", "dbus-send", "gio", "update-desktop-database",
+    "desktop-file-validate", "update-mime-database", "man",
+    # Pages and pictures as the browser shows them, Japanese included.
+    "chromium", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+    # Locales, file attributes, processors and privileges of a run.
+    "locale", "localedef", "chattr", "taskset", "setpriv",
+    # The packages and the fresh system they are tried on.
+    "dpkg-buildflags", "dpkg-shlibdeps", "dpkg-deb", "lintian",
+    "debootstrap", "sha256sum",
+]
+# The locales the tests run the programs in.
+TEST_LOCALES = ["ja_JP.UTF-8 UTF-8", "en_US.UTF-8 UTF-8"]
+
+
+def owners(need):
+    """The packages that hold `need` (a command, a path, or a path pattern)
+    on this machine."""
+    if need.startswith("/"):
+        paths = glob.glob(need)
+    else:
+        found = shutil.which(need)
+        paths = [found] if found else []
+    for path in paths:
+        # The name a package installed it by, or the file a link leads to.
+        for name in (path, os.path.realpath(path)):
+            r = subprocess.run(["dpkg-query", "-S", name],
+                               capture_output=True, text=True, timeout=60)
+            if r.returncode == 0:
+                return {p.strip() for line in r.stdout.splitlines()
+                        for p in line.rpartition(": ")[0].split(",")}
+    raise RuntimeError(f"{need}: not on this machine, or in no package")
+
+
+def without_native_arch(package):
+    return package.removesuffix(":amd64").removesuffix(":all")
+
+
+class FreshMachineTest(unittest.TestCase):
+    """The install step of the README's test command on a fresh Debian 12:
+    apt-get, told to only show what it would do, resolves every name
+    scripts/deps asks for, and what it would install, with what the fresh
+    system has, holds every tool the tests start."""
+
+    def test_the_install_step_brings_every_tool_the_tests_need(self):
+        build = env_path("TAGCLIP_BUILD")
+        tar = base_system(build / "debian12")
+        work = Path(tempfile.mkdtemp(prefix="tagclip-deps-"))
+        root = Chroot(tar, work / "root")
+        try:
+            shutil.copy(SOURCE / "scripts/deps", root.root / "tmp/deps")
+            r = root.run("/tmp/deps --simulate test", check=False,
+                         timeout=900)
+            out = r.stdout.decode(errors="replace")
+            self.assertEqual(r.returncode, 0,
+                             out + r.stderr.decode(errors="replace"))
+            # apt-get names each package it would unpack "Inst NAME ...".
+            planned = {without_native_arch(m[1])
+                       for m in re.finditer(r"(?m)^Inst (\S+)", out)}
+            there = {without_native_arch(p) for p in root.run(
+                "dpkg-query -W -f '${binary:Package}\n'").stdout.decode()
+                .split()}
+            for need in TEST_NEEDS:
+                with self.subTest(need=need):
+                    held_by = {without_native_arch(p) for p in owners(need)}
+                    self.assertTrue(held_by & (planned | there),
+                                    f"{need} comes with {held_by}")
+            for name in TEST_LOCALES:
+                self.assertIn(f'"{name}"', out)
+        finally:
+            root.close()
+            shutil.rmtree(work, ignore_errors=True)
 
 
 class DebianPackageTest(unittest.TestCase):
@@ -267,6 +369,41 @@ class DebianPackageTest(unittest.TestCase):
             # The desktop database names it for no type.
             self.assertNotIn(
                 "tagclip", (applications / "mimeinfo.cache").read_text())
+
+            # An association made by hand, as Thunar's chooser leaves it
+            # with "Use as default" off, is undone by the READMEs' line.
+            undo = readme_line("mimeapps.list")
+            config = root.root / "home/user/.config"
+            made_by_hand = {
+                "added": "[Added Associations]\n"
+                         "image/png=tagclip.desktop;zviewer.desktop;\n",
+                "default": "[Default Applications]\n"
+                           "image/png=tagclip.desktop\n"
+                           "[Added Associations]\n"
+                           "image/png=tagclip.desktop;\n"
+                           "image/gif=zviewer.desktop;tagclip.desktop;\n",
+            }
+            env = {"HOME": "/home/user", "XDG_CURRENT_DESKTOP": "XFCE"}
+            root.run("mkdir -p /home/user/.config", user="user")
+            for case, text in made_by_hand.items():
+                with self.subTest(made_by_hand=case):
+                    (config / "mimeapps.list").write_text(text)
+                    root.run("chown user:user /home/user/.config/mimeapps.list")
+                    gio = root.run("gio mime image/png", user="user", env=env)
+                    self.assertRegex(gio.stdout.decode(),
+                                     r"Default application for .*: "
+                                     r"tagclip\.desktop")
+                    root.run(undo, user="user", env=env)
+                    self.assertNotIn(
+                        "tagclip", (config / "mimeapps.list").read_text())
+                    for kind in ("image/png", "image/gif"):
+                        xdg = root.run(f"xdg-mime query default {kind}",
+                                       user="user", env=env)
+                        self.assertEqual(xdg.stdout.decode().strip(),
+                                         "zviewer.desktop")
+                        gio = root.run(f"gio mime {kind}", user="user",
+                                       env=env)
+                        self.assertNotIn("tagclip", gio.stdout.decode())
         finally:
             root.close()
 

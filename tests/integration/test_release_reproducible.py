@@ -1,8 +1,9 @@
 """The release packages made twice from the same commit by scripts/package,
-in two checkouts in folders of different names: the same files byte for
-byte, stamped with the last commit's time, and dist/SHA256SUMS true to them
-as sha256sum -c reads it."""
+in two checkouts whose paths differ in length and depth, one with a blank in
+a folder's name: the same files byte for byte, stamped with the last
+commit's time, and dist/SHA256SUMS true to them as sha256sum -c reads it."""
 
+import hashlib
 import io
 import shutil
 import subprocess
@@ -59,8 +60,11 @@ class ReproducibleReleaseTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = Path(tempfile.mkdtemp(prefix="tagclip-release-"))
-        cls.trees = [cls.work / "a", cls.work / "second-checkout"]
+        # Whatever a build compiled in of its folder would show here.
+        cls.trees = [cls.work / "a",
+                     cls.work / "b" / "deeper folder" / "second checkout"]
         for tree in cls.trees:
+            tree.parent.mkdir(parents=True, exist_ok=True)
             checkout(tree)
         cls.commit_time = int(subprocess.run(
             ["git", "-C", str(SOURCE), "log", "-1", "--format=%ct"],
@@ -94,6 +98,26 @@ class ReproducibleReleaseTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertEqual(sorted(r.stdout.splitlines()),
                          sorted([f"{DEB}: OK", f"{ZIP}: OK"]))
+
+    def test_each_part_alone_sums_what_it_made(self):
+        tree, dist = self.trees[1], self.dists[1]
+        whole = (dist / "SHA256SUMS").read_bytes()
+        try:
+            for part, made in (("linux", DEB), ("windows", ZIP)):
+                with self.subTest(part=part):
+                    r = subprocess.run([str(tree / "scripts/package"), part],
+                                       capture_output=True, text=True,
+                                       timeout=420)
+                    self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                    digest = hashlib.sha256(
+                        (dist / made).read_bytes()).hexdigest()
+                    self.assertEqual((dist / "SHA256SUMS").read_text(),
+                                     f"{digest}  {made}\n")
+                    # Nothing half made is left beside the packages.
+                    self.assertEqual(sorted(p.name for p in dist.iterdir()),
+                                     sorted([DEB, ZIP, "SHA256SUMS"]))
+        finally:
+            (dist / "SHA256SUMS").write_bytes(whole)
 
     def test_every_time_stamp_is_the_last_commits(self):
         deb = ar_members((self.dists[0] / DEB).read_bytes())

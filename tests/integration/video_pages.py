@@ -5,6 +5,7 @@ state it needs (bounded) rather than for a fixed time."""
 
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -13,6 +14,7 @@ import time
 from pathlib import Path
 
 from browser import chromium
+from pictures import copy_fixtures
 
 VIDEOS = Path(__file__).resolve().parent.parent / "imaging" / "videos"
 
@@ -28,6 +30,27 @@ def fixtures():
         rows.append((name, int(width), int(height),
                      None if duration == "-" else float(duration), shows))
     return rows
+
+
+# The extensions of the built-in video kind.
+VIDEO_EXTENSIONS = (".mp4", ".webm", ".mov", ".m4v", ".mkv")
+
+
+def of_video_kind():
+    """The fixtures the built-in video kind takes, by their extension."""
+    return [r for r in fixtures() if r[0].endswith(VIDEO_EXTENSIONS)]
+
+
+def copy_videos(folder, names):
+    """Copies of the fixtures `names` in `folder`; their paths."""
+    return copy_fixtures(folder, names, VIDEOS)
+
+
+def video_sizes(snippets, encoding="utf-8"):
+    """(src, width, height) of each <video> tag in the clipboard text."""
+    return [(src, int(w), int(h)) for src, w, h in re.findall(
+        r'<video src="([^"]*)" width=(\d+) height=(\d+)',
+        snippets.decode(encoding))]
 
 
 class Browser:
@@ -170,9 +193,7 @@ def report(page, bound_ms=30000):
 def show(names, folder):
     """The rows for a page of one <video> per fixture in `names`, copied
     into `folder`."""
-    folder.mkdir(parents=True, exist_ok=True)
-    for name in names:
-        shutil.copy(VIDEOS / name, folder / name)
+    copy_videos(folder, names)
     page = folder / "videos.html"
     page.write_text("<!doctype html><meta charset=utf-8><body>\n" + "".join(
         f'<video preload=auto src="{name}"></video>\n' for name in names))

@@ -298,7 +298,7 @@ TEST(SvgSize, NothingWhereBrowsersShowNothing) {
   });
 }
 
-// calc(), min(), max() and clamp() in the root's width and height, each
+// CSS math functions in the root's width and height, each
 // with the size Chromium gives but where the value depends on the fonts at
 // hand, or on a function of CSS not read here: those are not measured.
 TEST(SvgSize, CssMathAsChromiumResolvesIt) {
@@ -340,6 +340,21 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"with the viewBox's shape",
        shaped("width", "calc(10px + 5px)"),
        {15, 8}},
+      {"abs()", width("abs(-10px)"), {10, 50}},
+      {"sign()", width("calc(sign(-1px) * -10px)"), {10, 50}},
+      {"round()", width("round(10.6px, 1px)"), {11, 50}},
+      {"round() up", width("round(up, 10.1px, 5px)"), {15, 50}},
+      {"round() of a length without a step", width("round(10.4px)"), {300, 50}},
+      {"mod()", width("mod(-25px, 10px)"), {5, 50}},
+      {"rem()", width("rem(25px, -10px)"), {5, 50}},
+      {"mod() by 0", width("mod(25px, 0px)"), {}},
+      {"hypot()", width("hypot(3px, 4px, 12px)"), {13, 50}},
+      {"hypot() of a percentage", width("hypot(30%, 40px)"), {42, 50}},
+      {"sqrt()", width("calc(sqrt(16) * 1px)"), {4, 50}},
+      {"sqrt() of a length", width("sqrt(16px)"), {300, 50}},
+      {"pow()", width("calc(pow(2, 10) * 1px)"), {1024, 50}},
+      {"exp()", width("calc(exp(2) * 1px)"), {7, 50}},
+      {"log()", width("calc(log(8, 2) * 1px)"), {3, 50}},
       // Not an expression: no length.
       {"+ without blanks", width("calc(10px+5px)"), {300, 50}},
       {"a signed number after a blank", width("calc(10px -5px)"), {300, 50}},
@@ -374,7 +389,9 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"a written length beyond it, and the viewBox's shape",
        Svg("width=\"2e7px\" viewBox=\"0 0 1 2\""),
        {20000000, 33554432}},
-      // A percentage: of nothing first, then of what that gave.
+      // A percentage: of nothing first, then of what that gave, as Chromium
+      // gives it for a picture not yet laid out (once laid out, it is taken
+      // of the box the picture is shown in).
       {"a percentage alone", width("calc(50%)"), {300, 50}},
       {"percentages alone", width("min(50%, 60%)"), {300, 50}},
       {"half of itself", width("calc(50% + 10px)"), {15, 50}},
@@ -396,7 +413,7 @@ TEST(SvgSize, CssMathAsChromiumResolvesIt) {
       {"ex", width("calc(1ex)"), {}},
       {"ch in a sum", width("calc(1ch + 1px)"), {}},
       {"ex in min()", width("min(1ex, 10px)"), {}},
-      {"abs()", width("abs(-10px)"), {}},
+      {"sin()", width("calc(sin(90deg) * 10px)"), {}},
       {"var() inside", width("calc(var(--x, 10px))"), {}},
   });
 }
@@ -670,6 +687,10 @@ TEST(SvgSize, WhatChromiumLetsPass) {
   auto value = [&](const std::string& id) {
     return "<svg " + kNs + " width=\"40\" height=\"30\" id=\"" + id + "\"/>";
   };
+  auto tagged = [&](const std::string& attributes, const std::string& inside) {
+    return "<svg " + kNs + " width=\"40\" height=\"30\" " + attributes + ">" +
+           inside + "</svg>";
+  };
   auto declared = [&](const std::string& encoding) {
     return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + root;
   };
@@ -693,6 +714,10 @@ TEST(SvgSize, WhatChromiumLetsPass) {
       {"in an attribute's type",
        subset("<!ATTLIST f a C\x01"
               "DATA #IMPLIED>"),
+       {40, 30}},
+      {"after an entity's value",
+       subset("<!ENTITY w \"7\"_\x0c"
+              "P#w\x12>"),
        {40, 30}},
       {"in a processing instruction of the subset",
        subset("<?p a\x01"
@@ -740,6 +765,22 @@ TEST(SvgSize, WhatChromiumLetsPass) {
       {"with a brace", subset("<!ATTLIST {vg a CDATA \"x\">"), {}},
       {"< before a default", subset("<!ATTLIST f a < \"x\">"), {}},
       {"! before a default", subset("<!ATTLIST f a ! \"x\">"), {40, 30}},
+      {"no blank before the document type's name",
+       "<!DOCTYPEsvg [<!ENTITY w \"7\">]>" + root,
+       {40, 30}},
+      {"no name", "<!DOCTYPE [<!ENTITY w \"7\">]>" + root, {}},
+      {"a name beginning with a digit", "<!DOCTYPE 1svg>" + root, {}},
+      // Qualified names.
+      {"a prefix beginning with a digit",
+       tagged("xmlns:8a=\"http://x\"", ""),
+       {40, 30}},
+      {"a local name beginning with a hyphen",
+       tagged("xmlns:x=\"u\" x:-y=\"1\"", ""),
+       {40, 30}},
+      {"an element's", tagged("xmlns:x=\"u\"", "<x:8y/>"), {40, 30}},
+      {"an element's prefix beginning with a digit",
+       tagged("xmlns:8a=\"u\"", "<8a:g/>"),
+       {}},
       // Attribute values.
       {"</ in a value", value("a</b"), {40, 30}},
       {"in a width, no length",

@@ -4,6 +4,9 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <array>
+#include <new>
+
 #include "text/utf8.h"
 
 namespace tagclip::platform::posix {
@@ -11,7 +14,9 @@ namespace tagclip::platform::posix {
 std::optional<std::string> Convert(std::string_view in, const char* from,
                                    const char* to) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  // No memory for the converter, or no converter at all: nothing converted
+  // may stand in for the text.
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::bad_alloc();
   std::string out(in.size() * 4 + 16, '\0');
   char* src = const_cast<char*>(in.data());
   std::size_t src_left = in.size();
@@ -61,5 +66,15 @@ std::string LinesInUtf8(std::string_view text, const char* codeset) {
 }
 
 std::string LocaleCodeset() { return nl_langinfo(CODESET); }
+
+bool IsMultiByteCodeset(std::string_view codeset) {
+  // As nl_langinfo names them for the locales glibc makes.
+  static constexpr std::array<std::string_view, 10> kMultiByte = {
+      "EUC-JP", "SHIFT_JIS", "SJIS",       "GB18030", "GBK",
+      "GB2312", "BIG5",      "BIG5-HKSCS", "EUC-KR",  "EUC-TW"};
+  for (std::string_view name : kMultiByte)
+    if (codeset == name) return true;
+  return false;
+}
 
 }  // namespace tagclip::platform::posix

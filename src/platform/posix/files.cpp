@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,52 +27,58 @@ constexpr std::chrono::seconds kDescriptorWait{10};
 
 // The run's own open files, so that a thread that the system refuses a
 // descriptor (all the process may have are open) can wait for another
-// thread to give one back, instead of taking the file for unreadable.
+// thread to give one back, instead of taking the file for unreadable. The
+// counts are atomic and a close takes the lock and wakes only while a thread
+// waits: the threads share the files without waiting for each other.
 class OpenFiles {
  public:
   // Counted before the open is asked for, so that a thread refused a
   // descriptor never finds none of the run's files open while another
   // thread is just being given one.
-  void Opening() {
-    std::lock_guard<std::mutex> lock(guard_);
-    ++open_;
-  }
+  void Opening() { open_.fetch_add(1); }
   // The open counted was refused: no descriptor to give back.
   void Refused() {
-    {
-      std::lock_guard<std::mutex> lock(guard_);
-      --open_;
-    }
-    closed_.notify_all();
+    open_.fetch_sub(1);
+    WakeWaiting();
   }
   void Closed() {
-    {
-      std::lock_guard<std::mutex> lock(guard_);
-      --open_;
-      ++closes_;
-    }
-    closed_.notify_all();
+    open_.fetch_sub(1);
+    closes_.fetch_add(1);
+    WakeWaiting();
   }
-  std::uint64_t Closes() {
-    std::lock_guard<std::mutex> lock(guard_);
-    return closes_;
-  }
+  std::uint64_t Closes() const { return closes_.load(); }
   // Waits until a file is closed after the `closes`-th close, until
   // `deadline`; false when none of the run's files is open (the shortage is
   // not the run's), or none was closed in time.
   bool WaitForClose(std::uint64_t closes,
                     std::chrono::steady_clock::time_point deadline) {
+    // Counted before the counts are looked at, and they are changed before
+    // the closing thread looks at this one (all in one order, the atomics'
+    // default): either the close sees a waiter and wakes it, or the waiter
+    // sees the close.
+    waiting_.fetch_add(1);
     std::unique_lock<std::mutex> lock(guard_);
-    return closed_.wait_until(lock, deadline, [&] {
-      return closes_ != closes || open_ == 0;
-    }) && closes_ != closes;
+    const bool closed = closed_.wait_until(lock, deadline, [&] {
+      return closes_.load() != closes || open_.load() == 0;
+    }) && closes_.load() != closes;
+    waiting_.fetch_sub(1);
+    return closed;
   }
 
  private:
+  void WakeWaiting() {
+    if (waiting_.load() == 0) return;
+    // Taken and given back, so that a waiter between its look at the counts
+    // and its sleep is asleep when woken.
+    { std::lock_guard<std::mutex> lock(guard_); }
+    closed_.notify_all();
+  }
+
+  std::atomic<std::size_t> open_{0};
+  std::atomic<std::uint64_t> closes_{0};
+  std::atomic<unsigned> waiting_{0};
   std::mutex guard_;
   std::condition_variable closed_;
-  std::size_t open_ = 0;
-  std::uint64_t closes_ = 0;
 };
 
 class PosixReadableFile final : public ReadableFile {

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -72,8 +73,10 @@ class PosixLocale final : public Locale {
   }
 
   std::string FromCp932(std::string_view cp932) const override {
+    // The program's own texts are CP932 throughout: a conversion that fails
+    // is a converter that could not work, and nothing else stands in.
     if (auto s = posix::Convert(cp932, "CP932", "UTF-8")) return *s;
-    return std::string(cp932);
+    throw std::bad_alloc();
   }
 
   // Only the language counts: Japanese is shown in any code set that holds

@@ -111,7 +111,13 @@ class PosixProfileFile final : public ProfileFile {
       : path_(std::move(path)), code_page_(code_page) {}
 
   // The outcome is the caller's to ask through Flush(); here it is lost.
-  ~PosixProfileFile() override { Flush(); }
+  ~PosixProfileFile() override {
+    // Short of memory here, the file stays as it was.
+    try {
+      Flush();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
@@ -126,6 +132,10 @@ class PosixProfileFile final : public ProfileFile {
     Load();
     text_->Set(section, key, value);
     return {};
+  }
+
+  void Discard() override {
+    if (!flushed_) flushed_ = Flushed::kUnchanged;
   }
 
   base::Result<Flushed> Flush() override {
@@ -161,10 +171,14 @@ class PosixProfileFile final : public ProfileFile {
     }
     if (!read_status_) bytes.clear();
     original_ = bytes;
-    // The file is UTF-8 in every locale. Lines an older version wrote in the
-    // locale's encoding (EUC-JP, say) are read in UTF-8, so that the run's
-    // write-back converts them once; a line of neither stays as it is.
-    text_.emplace(posix::LinesInUtf8(bytes, posix::LocaleCodeset().c_str()),
+    // The file is UTF-8 in every locale. Lines an older version wrote in a
+    // multi-byte locale encoding (EUC-JP, say) are read in UTF-8, so that
+    // the run's write-back converts them once; a line of neither, and every
+    // line in a single-byte locale, stays as it is.
+    const std::string codeset = posix::LocaleCodeset();
+    text_.emplace(posix::IsMultiByteCodeset(codeset)
+                      ? posix::LinesInUtf8(bytes, codeset.c_str())
+                      : bytes,
                   code_page_);
   }
 

@@ -5,9 +5,8 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "platform/posix/syscall.h"
@@ -25,7 +24,12 @@ constexpr unsigned kMaxThreads = 8;
 // What the threads of one Run share. Each thread holds it too: a thread that
 // the system gets going only after the caller's work is done (on a busy
 // machine) finds it closed and takes no part, so the caller waits for the
-// threads that work, never for one still to be scheduled.
+// threads that work, never for one still to be scheduled. Atomics, never a
+// lock: a thread counts itself working before it looks whether the run is
+// closed, and the caller closes before it looks at the count (all in one
+// order, the atomics' default), so either the caller waits for the thread or
+// the thread sees the run closed. The caller sleeps only on the count, and
+// the last thread to leave wakes it.
 struct Shared {
   Shared(const std::function<void()>& work, unsigned threads)
       : work(work), to_start(threads - 1) {}
@@ -35,11 +39,9 @@ struct Shared {
   const std::function<void()>& work;  // valid until closed
   pthread_attr_t attr;
   bool attr_made = false;
-  std::mutex guard;
-  std::condition_variable left;
-  bool closed = false;
-  unsigned working = 0;
-  unsigned to_start;
+  std::atomic<bool> closed{false};
+  std::atomic<unsigned> working{0};
+  std::atomic<unsigned> to_start;
 };
 
 void* RunWork(void* held);
@@ -48,10 +50,9 @@ void* RunWork(void* held);
 // whether it did. Never throws: it runs on the new threads too, where an
 // exception would end the program.
 bool StartNext(const std::shared_ptr<Shared>& shared) noexcept {
-  {
-    std::lock_guard<std::mutex> lock(shared->guard);
-    if (shared->closed || shared->to_start == 0) return false;
-    --shared->to_start;
+  for (unsigned left = shared->to_start.load();;) {
+    if (shared->closed.load() || left == 0) return false;
+    if (shared->to_start.compare_exchange_weak(left, left - 1)) break;
   }
   std::unique_ptr<std::shared_ptr<Shared>> held;
   try {
@@ -66,9 +67,13 @@ bool StartNext(const std::shared_ptr<Shared>& shared) noexcept {
     return true;
   }
   // Refused: the threads that run do without the others.
-  std::lock_guard<std::mutex> lock(shared->guard);
-  shared->to_start = 0;
+  shared->to_start.store(0);
   return false;
+}
+
+// Leaves the work; the last thread to leave wakes the caller.
+void Leave(Shared& shared) {
+  if (shared.working.fetch_sub(1) == 1) shared.working.notify_all();
 }
 
 // The new threads start the others before they work, so that the caller
@@ -78,17 +83,15 @@ void* RunWork(void* held) {
   const std::unique_ptr<std::shared_ptr<Shared>> owned(
       static_cast<std::shared_ptr<Shared>*>(held));
   Shared& shared = **owned;
-  {
-    std::lock_guard<std::mutex> lock(shared.guard);
-    if (shared.closed) return nullptr;
-    ++shared.working;
+  shared.working.fetch_add(1);
+  if (shared.closed.load()) {
+    Leave(shared);
+    return nullptr;
   }
   while (StartNext(*owned)) {
   }
   shared.work();
-  std::lock_guard<std::mutex> lock(shared.guard);
-  --shared.working;
-  shared.left.notify_all();
+  Leave(shared);
   return nullptr;
 }
 
@@ -118,9 +121,9 @@ class PosixWorkers final : public Workers {
     pthread_attr_setdetachstate(&shared->attr, PTHREAD_CREATE_DETACHED);
     StartNext(shared);
     work();
-    std::unique_lock<std::mutex> lock(shared->guard);
-    shared->closed = true;
-    shared->left.wait(lock, [&] { return shared->working == 0; });
+    shared->closed.store(true);
+    for (unsigned working; (working = shared->working.load()) != 0;)
+      shared->working.wait(working);
   }
 };
 

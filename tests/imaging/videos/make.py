@@ -32,6 +32,11 @@ def base(tmp):
     ffmpeg(HERE / "h264.m4v", *h264, "-f", "ipod")
     ffmpeg(HERE / "h264-moov-first.mp4", *h264, "-movflags", "+faststart")
     ffmpeg(tmp / "long.mp4", *h264, "-movflags", "+faststart", seconds="3")
+    # Movie fragments after an empty movie box, and after one with samples.
+    ffmpeg(HERE / "fragmented.mp4", *h264, "-g", "5", "-movflags",
+           "frag_keyframe+empty_moov", size="160x120", seconds="2")
+    ffmpeg(HERE / "fragmented-after-samples.mp4", *h264, "-g", "5",
+           "-movflags", "frag_keyframe", size="160x120", seconds="2")
     # Frames decoded before they are shown, as most encoders make them.
     ffmpeg(HERE / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
     ffmpeg(tmp / "b-frames.mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p")
@@ -43,6 +48,8 @@ def base(tmp):
     ffmpeg(tmp / "vp8.webm", "-c:v", "libvpx")
     ffmpeg(tmp / "long.webm", "-c:v", "libvpx", seconds="3")
     ffmpeg(tmp / "two-seconds.webm", "-c:v", "libvpx", seconds="2")
+    ffmpeg(tmp / "wide.webm", "-c:v", "libvpx", size="8200x64",
+           seconds="0.2")
     ffmpeg(HERE / "vp9.webm", "-c:v", "libvpx-vp9")
     ffmpeg(HERE / "av1.webm", "-c:v", "libaom-av1", "-cpu-used", "8")
     ffmpeg(HERE / "h264.mkv", *h264)
@@ -201,6 +208,11 @@ def main():
             SEG, INFO)[0].set(0x4489, struct.pack(">f", 1234.5)))
         matroska(tmp, "timecode-scale.webm", lambda r: r.find(
             SEG, INFO)[0].set(0x2AD7B1, uint(2000000)))
+        # Shown 8200 by 32767: more than 2^28 pixels, each side in bounds.
+        root = load(tmp / "wide.webm")
+        video(root).set(0x54B0, uint(8200))
+        video(root).set(0x54BA, uint(32767))
+        save(root, HERE / "display-268-megapixels.webm")
         no_duration = lambda r: r.find(SEG, INFO)[0].drop(0x4489)
         matroska(tmp, "duration-none.webm", no_duration)
         root = load(tmp / "two-seconds.webm")

@@ -7,6 +7,7 @@ hole and close "<>" blur into one blob there. Pure Python; run it again after
 changing a shape. `draw_icon.py --png SIZE FILE` writes one size as a PNG,
 to look at."""
 
+import math
 import struct
 import sys
 import zlib
@@ -68,22 +69,38 @@ def shapes(size):
 
 
 def small_shapes(size):
-    """The drawing for 16 and 24 pixels, on the same 256-unit square with
-    edges on the 16-pixel grid and strokes through its pixel centres: a
+    """The drawing for 16 and 24 pixels, on the same 256-unit square: a
     board with a one-pixel edge, plain paper, a solid clip, and a "<" and
-    ">" of strokes two pixels wide with two pixels between them."""
+    ">" of strokes two pixels wide with two pixels between them. Every edge
+    is moved outwards to a whole pixel and every stroke's ends to the pixel
+    centre they fall in, the right half mirroring the left, so that nothing
+    falls on half a pixel (at 24 pixels a unit of 16 is one and a half)."""
     px = 256.0 / size
-    out = [(lambda x, y: in_round_rect(x, y, 16, 32, 240, 256, 2 * px),
-            BOARD_EDGE),
-           (lambda x, y: in_round_rect(x, y, 16 + px, 32 + px, 240 - px,
-                                       256 - px, px), BOARD),
-           (lambda x, y: in_round_rect(x, y, 48, 64, 208, 240, 0), PAPER),
-           (lambda x, y: in_round_rect(x, y, 80, 16, 176, 64, 0), CLIP_EDGE)]
+
+    def edge(v):
+        if v > 128:
+            return 256 - edge(256 - v)
+        return math.floor(v / px) * px
+
+    def centre(v):
+        if v > 128:
+            return 256 - centre(256 - v)
+        return (math.floor(v / px) + 0.5) * px
+
+    def rect(x0, y0, x1, y1, inset, r, colour):
+        x0, y0, x1, y1 = (edge(v) for v in (x0, y0, x1, y1))
+        return (lambda x, y: in_round_rect(x, y, x0 + inset, y0 + inset,
+                                           x1 - inset, y1 - inset, r), colour)
+
+    out = [rect(16, 32, 240, 256, 0, 2 * px, BOARD_EDGE),
+           rect(16, 32, 240, 256, px, px, BOARD),
+           rect(48, 64, 208, 240, 0, 0, PAPER),
+           rect(80, 16, 176, 64, 0, 0, CLIP_EDGE)]
     stroke = (0.75 if size <= 16 else 1.0) * px
     for ax, ay, bx, by in ((104, 88, 56, 136), (56, 136, 104, 184),
                            (152, 88, 200, 136), (200, 136, 152, 184)):
-        out.append((lambda x, y, s=(ax, ay, bx, by):
-                    near_segment(x, y, *s, stroke), TAG))
+        s = tuple(centre(v) for v in (ax, ay, bx, by))
+        out.append((lambda x, y, s=s: near_segment(x, y, *s, stroke), TAG))
     return out
 
 
