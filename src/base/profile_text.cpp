@@ -147,6 +147,19 @@ void ProfileText::Set(std::string_view section, std::string_view key,
                 added.end());
 }
 
+std::vector<std::string> ProfileText::SectionNames() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    std::optional<std::string_view> name = SectionName(i);
+    if (!name) continue;
+    bool known = false;
+    for (const std::string& seen : names)
+      known = known || SameName(seen, *name);
+    if (!known) names.emplace_back(*name);
+  }
+  return names;
+}
+
 std::string ProfileText::Bytes() const {
   std::string out;
   for (const Line& line : lines_) out.append(line.content).append(line.end);

@@ -34,6 +34,10 @@ class ProfileText {
   void Set(std::string_view section, std::string_view key,
            std::string_view value);
 
+  // The names of the sections in the order they stand, each name once, as
+  // its first section spells it.
+  std::vector<std::string> SectionNames() const;
+
   std::string Bytes() const;
 
  private:

@@ -18,8 +18,10 @@
 #include "driver/run_text.h"
 #include "driver/trace.h"
 #include "imaging/measure.h"
+#include "imaging/video.h"
 #include "settings/settings.h"
 #include "snippet/file_facts.h"
+#include "snippet/site_path.h"
 #include "snippet/template.h"
 #include "text/ansi.h"
 #include "text/utf8.h"
@@ -27,20 +29,46 @@
 namespace tagclip::driver {
 namespace {
 
+// What the run measures of a kind's files: nothing (a download link), a
+// picture, a video, or, for a kind of the user's own, whichever of the two
+// the file's header shows it to be (a kind for audio or for pictures of
+// another list gets the size and length it has, a kind for fonts gets 0).
+enum class Measure { kNothing, kPicture, kVideo, kByContent };
+
+// A kind in the order the lookup tries them, with its template taken apart.
+struct KindInUse {
+  std::string_view section;
+  std::string_view extensions;
+  snippet::Template snippet_template;
+  Measure measure;
+  bool shows_path_url;  // whether the template holds #PATH_URL#
+};
+
 // What the run learns of one argument, and its snippet.
 struct Examined {
   // The existence test: what the entry is, or why there is none.
   base::Result<platform::FileStatus> existence = base::Status::Failed(0);
-  // For a plain file: its extension and kind.
+  // For a plain file: its extension and kind (an index of the kinds).
   std::string extension;
-  snippet::FileKind kind = snippet::FileKind::kNone;
+  std::optional<std::size_t> kind;
   // For a file of a known kind, in UTF-8 text: whether its name or folders
   // are not UTF-8.
   bool not_utf8 = false;
-  // For a picture: its size.
+  // For a file its kind measures: its size and length, and the outcome of
+  // the open the measurement made, which tells why it gave 0 by 0.
   imaging::ImageSize size;
+  std::optional<double> duration;
+  base::Status opened;
+  // For a template that shows #PATH_URL#: whether no site root holds it.
+  bool outside_roots = false;
   // For a file of a known kind.
   std::string snippet;
+};
+
+// The site's roots and the rules to find a file in them, fixed for the run.
+struct Site {
+  snippet::SiteRules rules;
+  std::vector<std::string> roots;  // full paths
 };
 
 // The work on each argument, done for several arguments at once on threads
@@ -49,17 +77,17 @@ struct Examined {
 class Examiner {
  public:
   Examiner(const platform::Files& files, const platform::Locale& locale,
-           const platform::Console& console, const settings::Settings& settings,
+           const platform::Console& console,
            const snippet::PathRules& path_rules,
-           const snippet::Template& href_template,
-           const snippet::Template& img_template)
+           const std::vector<KindInUse>& kinds, const Site& site)
       : files_(files),
         locale_(locale),
         console_(console),
-        settings_(settings),
         path_rules_(path_rules),
-        href_template_(href_template),
-        img_template_(img_template) {}
+        kinds_(kinds),
+        site_(site) {
+    for (const KindInUse& kind : kinds_) lists_.push_back(kind.extensions);
+  }
 
   void Examine(const std::string& path, Examined& out) const {
     out.existence = files_.Stat(path);
@@ -68,38 +96,61 @@ class Examiner {
     // argument shows the folders it lies in.
     const std::string full = files_.FullPath(path).value_or(path);
     out.extension = snippet::PathExtension(full, path_rules_);
-    out.kind = snippet::FindKind(out.extension, settings_.href_extensions,
-                                 settings_.img_extensions, locale_.CodePage());
-    if (out.kind == snippet::FileKind::kNone) return;
+    out.kind = snippet::FindKind(out.extension, lists_, locale_.CodePage());
+    if (!out.kind) return;
+    const KindInUse& kind = kinds_[*out.kind];
     snippet::FileFacts facts = snippet::TakeFileFacts(
         full, out.existence->size, path_rules_, locale_.GroupSeparator());
     out.not_utf8 = locale_.CodePage().IsUtf8() &&
                    !(text::IsUtf8(facts.name) && text::IsUtf8(facts.dir1) &&
                      text::IsUtf8(facts.dir2));
-    if (out.kind == snippet::FileKind::kHref) {
-      out.snippet = href_template_.Expand(facts);
-      return;
+    if (kind.shows_path_url) {
+      std::optional<std::string> below =
+          snippet::PathBelowRoots(full, site_.roots, site_.rules);
+      out.outside_roots = !below;
+      facts.path_url =
+          below ? std::move(*below) : snippet::FileUrl(full, site_.rules);
     }
-    base::Status opened;
-    out.size =
-        imaging::MeasureImage(path, files_, out.existence->size, &opened);
-    // The system short of memory or descriptors says nothing of the file:
-    // the run ends with it rather than give the picture 0 by 0.
-    if (opened.out_of_memory())
-      throw Failure("EInOutError", console_.ErrorText(opened.error()));
+    MeasureFile(path, kind.measure, out);
     facts.width = out.size.width;
     facts.height = out.size.height;
-    out.snippet = img_template_.Expand(facts);
+    facts.duration = out.duration;
+    out.snippet = kind.snippet_template.Expand(facts);
   }
 
  private:
+  void MeasureFile(const std::string& path, Measure measure,
+                   Examined& out) const {
+    if (measure == Measure::kNothing) return;
+    if (measure != Measure::kVideo) {
+      out.size =
+          imaging::MeasureImage(path, files_, out.existence->size, &out.opened);
+      CheckOpened(out.opened);
+      if (measure == Measure::kPicture || !out.opened || out.size.width != 0 ||
+          out.size.height != 0)
+        return;
+    }
+    const imaging::VideoFacts video =
+        imaging::MeasureVideo(path, files_, out.existence->size, &out.opened);
+    CheckOpened(out.opened);
+    out.size = {video.width, video.height};
+    out.duration = video.duration;
+  }
+
+  // The system short of memory or descriptors says nothing of the file:
+  // the run ends with it rather than give the file 0 by 0.
+  void CheckOpened(const base::Status& opened) const {
+    if (opened.out_of_memory())
+      throw Failure("EInOutError", console_.ErrorText(opened.error()));
+  }
+
   const platform::Files& files_;
   const platform::Locale& locale_;
   const platform::Console& console_;
-  const settings::Settings& settings_;
   const snippet::PathRules& path_rules_;
-  const snippet::Template& href_template_;
-  const snippet::Template& img_template_;
+  const std::vector<KindInUse>& kinds_;
+  std::vector<std::string_view> lists_;
+  const Site& site_;
 };
 
 // What stopped the work (memory ran out), and at which argument.
@@ -144,12 +195,34 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
+// The roots of [site], each a full path; a relative one starts from the
+// folder of the settings file at `settings_path`.
+std::vector<std::string> SiteRoots(const platform::Files& files,
+                                   const settings::Settings& settings,
+                                   const std::string& settings_path,
+                                   const snippet::SiteRules& rules) {
+  std::vector<std::string> roots;
+  for (std::string root :
+       snippet::SplitRoots(settings.site_roots, rules.path.code_page)) {
+    if (!snippet::IsAbsolute(root, rules)) {
+      std::string folder = snippet::PathFolder(settings_path, rules.path);
+      if (!folder.empty() &&
+          rules.path.separators.find(folder.back()) == std::string_view::npos)
+        folder += rules.path.folder_separator();
+      root = folder + root;
+    }
+    roots.push_back(files.FullPath(root).value_or(root));
+  }
+  return roots;
+}
+
 // The snippets of `arguments`, whose text is in the settings' encoding;
+// `settings_path` is where the settings file is kept, in that encoding;
 // `nothing` learns why the arguments without a snippet have none.
 std::vector<std::string> MakeSnippets(
     platform::Platform& platform, const std::vector<std::string>& arguments,
-    const text::Encoded<settings::Settings>& encoded, Trace& trace,
-    NothingMade& nothing) {
+    const text::Encoded<settings::Settings>& encoded,
+    const std::string& settings_path, Trace& trace, NothingMade& nothing) {
   const settings::Settings& settings = encoded.value;
   const platform::Locale& locale = platform.locale.ForText(encoded.encoding);
   const platform::Files& files = platform.files.ForPaths(encoded.encoding);
@@ -162,15 +235,36 @@ std::vector<std::string> MakeSnippets(
     template_rules.url_keeps = [&locale](std::string_view character) {
       return locale.HoldsCharacter(character);
     };
-  // The templates stay the same for the whole run: taken apart once.
-  const snippet::Template href_template(settings.href_template, template_rules);
-  const snippet::Template img_template(settings.img_template, template_rules);
+  // The templates stay the same for the whole run: taken apart once. The
+  // kinds in the order the lookup tries them: the program's own, then the
+  // user's in the file's order.
+  std::vector<KindInUse> kinds;
+  auto add = [&](std::string_view section, std::string_view extensions,
+                 std::string_view template_text, Measure measure) {
+    snippet::Template parsed(template_text, template_rules);
+    const bool path_url = parsed.Holds("#PATH_URL#");
+    kinds.push_back(
+        {section, extensions, std::move(parsed), measure, path_url});
+  };
+  add(settings::kHrefSection, settings.href_extensions, settings.href_template,
+      Measure::kNothing);
+  add(settings::kImgSection, settings.img_extensions, settings.img_template,
+      Measure::kPicture);
+  add(settings::kVideoSection, settings.video_extensions,
+      settings.video_template, Measure::kVideo);
+  for (const settings::Kind& kind : settings.own_kinds)
+    add(kind.section, kind.extensions, kind.template_text, Measure::kByContent);
+
+  Site site{{path_rules, platform.files.WindowsNames(),
+             template_rules.upper_case, template_rules.url_keeps},
+            {}};
+  site.roots = SiteRoots(files, settings, settings_path, site.rules);
 
   std::vector<Examined> examined(arguments.size());
-  Stop stop = ExamineAll(platform,
-                         Examiner(files, locale, platform.console, settings,
-                                  path_rules, href_template, img_template),
-                         arguments, examined);
+  Stop stop = ExamineAll(
+      platform,
+      Examiner(files, locale, platform.console, path_rules, kinds, site),
+      arguments, examined);
 
   // The snippets in the arguments' order, up to what went wrong.
   std::vector<std::string> snippets;
@@ -187,22 +281,29 @@ std::vector<std::string> MakeSnippets(
       trace.NoPlainFile(path, file.existence->is_folder);
       continue;
     }
-    switch (file.kind) {
-      case snippet::FileKind::kHref:
-        trace.TakenAsLink(path);
-        break;
-      case snippet::FileKind::kImg:
-        // Why a picture gave 0 by 0 is asked again only for the trace.
-        if (trace.on())
-          trace.TakenAsPicture(path, file.size,
-                               file.size.width == 0 && file.size.height == 0
-                                   ? files.OpenForReading(path).status()
-                                   : base::Status());
-        break;
-      case snippet::FileKind::kNone:
-        nothing.AddNoKind(locale.ToUtf8(file.extension));
-        trace.NoKind(path, file.extension);
-        continue;
+    if (!file.kind) {
+      nothing.AddNoKind(locale.ToUtf8(file.extension));
+      trace.NoKind(path, file.extension);
+      continue;
+    }
+    if (trace.on()) {
+      const KindInUse& kind = kinds[*file.kind];
+      Trace::Measured measured{file.size, file.duration, file.opened};
+      switch (kind.measure) {
+        case Measure::kNothing:
+          trace.Taken(path, kind.section);
+          break;
+        case Measure::kPicture:
+          trace.Taken(path, kind.section, &measured, "picture");
+          break;
+        case Measure::kVideo:
+          trace.Taken(path, kind.section, &measured, "video");
+          break;
+        case Measure::kByContent:
+          trace.Taken(path, kind.section, &measured);
+          break;
+      }
+      if (file.outside_roots) trace.OutsideRoots(path, site.roots.empty());
     }
     if (file.not_utf8) trace.NotUtf8(path);
     snippets.push_back(std::move(file.snippet));
@@ -262,9 +363,13 @@ void ShowNothingMade(platform::Platform& platform,
                      const NothingMade& nothing) {
   const platform::Locale& locale = platform.locale;
   const platform::Locale& settings_text = locale.ForText(settings.encoding);
-  const std::vector<std::string> known = {
+  // Every kind's list, in the order the lookup tries them.
+  std::vector<std::string> known = {
       settings_text.ToUtf8(settings.value.href_extensions),
-      settings_text.ToUtf8(settings.value.img_extensions)};
+      settings_text.ToUtf8(settings.value.img_extensions),
+      settings_text.ToUtf8(settings.value.video_extensions)};
+  for (const settings::Kind& kind : settings.value.own_kinds)
+    known.push_back(settings_text.ToUtf8(kind.extensions));
   const std::string path =
       locale.ForText(report.path.encoding).ToUtf8(report.path.value);
   platform.console.ShowNotice(NothingMadeNotice(locale, nothing, known, path),
@@ -349,10 +454,16 @@ int Run(platform::Platform& platform) {
         ArgumentsIn(given, settings.encoding, platform.locale).value;
     trace.UsePaths(settings.encoding, platform.locale);
     if (!arguments.empty()) platform.clipboard.Prepare();
+    // Relative site roots start from the settings file's folder.
+    const std::string settings_path =
+        file.path.encoding == settings.encoding ? file.path.value
+        : settings.encoding == text::Encoding::kUtf8
+            ? platform.locale.ToUtf8(file.path.value)
+            : platform.locale.FromUtf8(file.path.value);
     NothingMade nothing;
     nothing.given = arguments.size();
-    const std::vector<std::string> snippets =
-        MakeSnippets(platform, arguments, settings, trace, nothing);
+    const std::vector<std::string> snippets = MakeSnippets(
+        platform, arguments, settings, settings_path, trace, nothing);
     if (snippets.empty()) {
       trace.NoSnippet();
       if (unattended && !arguments.empty())

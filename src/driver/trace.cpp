@@ -1,6 +1,7 @@
 // The trace lines (portable).
 #include "driver/trace.h"
 
+#include "snippet/file_facts.h"
 #include "text/terminal.h"
 
 namespace tagclip::driver {
@@ -69,21 +70,37 @@ void Trace::NoKind(const std::string& path, const std::string& extension) {
        ")");
 }
 
-void Trace::TakenAsLink(const std::string& path) {
-  if (on_) Line(Quoted(path) + ": taken as href");
+void Trace::Taken(const std::string& path, std::string_view section,
+                  const Measured* measured, const char* what) {
+  if (!on_) return;
+  std::string line = Quoted(path) + ": taken as ";
+  line += Escaped(encoding_ == text::Encoding::kUtf8 && locale_
+                      ? locale_->FromUtf8(section)
+                      : std::string(section));
+  if (measured) {
+    const imaging::ImageSize size = measured->size;
+    line += ", measured " + std::to_string(size.width) + "x" +
+            std::to_string(size.height);
+    if (measured->duration)
+      line += ", length " + snippet::FormatDuration(measured->duration);
+    if (size.width == 0 && size.height == 0) {
+      if (!measured->opened)
+        line += ": cannot be opened" + Error(measured->opened);
+      else if (what)
+        line += std::string(": no ") + what +
+                " header it can read (an unknown format, or damaged)";
+    }
+  }
+  Line(line);
 }
 
-void Trace::TakenAsPicture(const std::string& path, imaging::ImageSize size,
-                           const base::Status& opened) {
-  if (!on_) return;
-  std::string line = Quoted(path) + ": taken as img, measured " +
-                     std::to_string(size.width) + "x" +
-                     std::to_string(size.height);
-  if (size.width == 0 && size.height == 0)
-    line += opened ? ": no picture header it can read (an unknown format, "
-                     "or damaged)"
-                   : ": cannot be opened" + Error(opened);
-  Line(line);
+void Trace::OutsideRoots(const std::string& path, bool no_roots) {
+  if (on_)
+    Line(Quoted(path) +
+         (no_roots ? ": no site root is set ([site] Root=): #PATH_URL# gives "
+                     "its file: URL"
+                   : ": outside every site root ([site] Root=): #PATH_URL# "
+                     "gives its file: URL"));
 }
 
 void Trace::NotUtf8(const std::string& path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,21 @@ class Trace {
   void Missing(const std::string& path, const base::Status& status);
   void NoPlainFile(const std::string& path, bool folder);
   void NoKind(const std::string& path, const std::string& extension);
-  void TakenAsLink(const std::string& path);
-  // `opened` tells, for a picture measured 0 by 0, whether it could be
-  // opened.
-  void TakenAsPicture(const std::string& path, imaging::ImageSize size,
-                      const base::Status& opened);
+  // What the measurement of a file found, and the outcome of its open,
+  // which tells why it found 0 by 0.
+  struct Measured {
+    imaging::ImageSize size;
+    std::optional<double> duration;
+    base::Status opened;
+  };
+  // A file of the kind `section`; `measured` for one the kind measures,
+  // `what` ("picture", "video") for a kind whose files are all meant to be
+  // measured, so that 0 by 0 is told as a fault of the file.
+  void Taken(const std::string& path, std::string_view section,
+             const Measured* measured = nullptr, const char* what = nullptr);
+  // A file whose template shows #PATH_URL# and that no site root holds;
+  // `no_roots` when the settings name none.
+  void OutsideRoots(const std::string& path, bool no_roots);
   // A file taken whose path is not the UTF-8 the program's text is: it
   // shows as it is only in the URL forms.
   void NotUtf8(const std::string& path);

@@ -63,6 +63,9 @@ class Files {
   virtual base::Result<std::string> FullPath(const std::string& path) const = 0;
   // Separators of a path, the folder separator first ("\\:" or "/").
   virtual std::string_view PathSeparators() const = 0;
+  // Whether names match without regard to letter case, and "\\?\" and
+  // "\\?\UNC\" name what the path after them names (Windows).
+  virtual bool WindowsNames() const { return false; }
   // The same services for paths in `encoding`; this object serves the
   // platform's own bytes.
   virtual const Files& ForPaths(text::Encoding /*encoding*/) const {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "platform/locale.h"
@@ -25,6 +26,9 @@ class ProfileFile {
   // read. Never fails.
   virtual std::string Read(const std::string& section, const std::string& key,
                            const std::string& fallback) = 0;
+  // The names of the file's sections in the order they stand, each once;
+  // none when the file is missing or cannot be read.
+  virtual std::vector<std::string> Sections() = 0;
   // Sets the value of `key` in `section`, making the file, the section or the
   // entry when missing. Fails when the system refuses the write.
   virtual base::Status Write(const std::string& section, const std::string& key,

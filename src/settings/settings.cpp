@@ -2,12 +2,15 @@
 // back to it with its help sections (portable).
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/profile.h"
+#include "snippet/placeholders.h"
 #include "text/messages.h"
 
 namespace tagclip::settings {
@@ -26,26 +29,52 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
     std::string section, key, value;
   };
   std::vector<Line> help;
-  for (const text::HelpEntry& entry : text::messages::SettingsHelp()) {
-    // The English is ASCII, the same bytes in every code page.
-    help.push_back({std::string(entry.section),
-                    japanese ? locale.FromCp932(entry.key.cp932)
-                             : std::string(entry.key.english),
-                    japanese ? locale.FromCp932(entry.value.cp932)
-                             : std::string(entry.value.english)});
-  }
+  // The English is ASCII, the same bytes in every code page.
+  auto text = [&](const text::Message& message) {
+    return japanese ? locale.FromCp932(message.cp932)
+                    : std::string(message.english);
+  };
+  auto add = [&](std::span<const text::HelpEntry> entries) {
+    for (const text::HelpEntry& entry : entries)
+      help.push_back(
+          {std::string(entry.section), text(entry.key), text(entry.value)});
+  };
+  add(text::messages::SettingsHelp());
+  // A line for each placeholder, the seven first in the place they have
+  // always had.
+  std::vector<const snippet::Placeholder*> placeholders;
+  for (const snippet::Placeholder& p : snippet::Placeholders())
+    placeholders.push_back(&p);
+  std::sort(
+      placeholders.begin(), placeholders.end(),
+      [](const auto* a, const auto* b) { return a->help_line < b->help_line; });
+  for (const snippet::Placeholder* p : placeholders)
+    help.push_back({"tag_help", std::string(p->name), text(*p->help)});
+  add(text::messages::LaterSettingsHelp());
+
   const struct {
     const char* section;
     const char* key;
     const std::string& value;
   } entries[] = {
-      {"href", "Extention", s.href_extensions},
-      {"href", "Template", s.href_template},
-      {"img", "Extention", s.img_extensions},
-      {"img", "Template", s.img_template},
+      {kHrefSection, "Extention", s.href_extensions},
+      {kHrefSection, "Template", s.href_template},
+      {kImgSection, "Extention", s.img_extensions},
+      {kImgSection, "Template", s.img_template},
+      {kVideoSection, "Extention", s.video_extensions},
+      {kVideoSection, "Template", s.video_template},
   };
   for (const auto& entry : entries) {
     if (base::Status w = file.Write(entry.section, entry.key, entry.value); !w)
+      return w;
+  }
+  for (const Kind& kind : s.own_kinds) {
+    if (base::Status w = file.Write(kind.section, "Extention", kind.extensions);
+        !w)
+      return w;
+    if (base::Status w =
+            file.Write(kind.section, "Template", kind.template_text);
+        !w)
       return w;
   }
   for (const Line& line : help) {
@@ -53,6 +82,16 @@ base::Status WriteBack(platform::ProfileFile& file, const Settings& s,
       return w;
   }
   return {};
+}
+
+// Whether `section` is one of the kinds that come with the program (names
+// match without regard to ASCII case, as in the file).
+bool IsBuiltInKind(std::string_view section) {
+  std::string folded(section);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  return folded == kHrefSection || folded == kImgSection ||
+         folded == kVideoSection;
 }
 
 }  // namespace
@@ -108,6 +147,23 @@ text::Encoded<Settings> ReadSettings(SettingsFile& file,
       s.img_extensions = text::LowerCaseAscii(
           profile.Read("img", "Extention", s.img_extensions), cp);
       s.img_template = profile.Read("img", "Template", s.img_template);
+      s.video_extensions = text::LowerCaseAscii(
+          profile.Read(kVideoSection, "Extention", s.video_extensions), cp);
+      s.video_template =
+          profile.Read(kVideoSection, "Template", s.video_template);
+      s.site_roots = profile.Read(kSiteSection, "Root", "");
+      // A line end is never part of a stored value: it tells a missing key.
+      const std::string missing = "\n";
+      for (const std::string& section : profile.Sections()) {
+        if (IsBuiltInKind(section)) continue;
+        std::string extensions = profile.Read(section, "Extention", missing);
+        if (extensions == missing) continue;
+        // A kind without a template of its own gives a download link, as
+        // the program's own link template makes it.
+        s.own_kinds.push_back(
+            {section, text::LowerCaseAscii(extensions, cp),
+             profile.Read(section, "Template", Settings().href_template)});
+      }
     } catch (const std::bad_alloc&) {
       // Exhausted memory does not stop the run either: the settings not yet
       // read keep their defaults.
@@ -116,14 +172,22 @@ text::Encoded<Settings> ReadSettings(SettingsFile& file,
   // The run's text is UTF-8 when either side needs it: what is in the
   // platform's own bytes is then converted, and only then, so a run that
   // fits the ANSI code page keeps every byte.
-  if (run_encoding != text::Encoding::kUtf8 ||
+  // Relative roots start from the settings file's folder: its path counts.
+  const bool path_utf8 =
+      file.path.encoding == text::Encoding::kUtf8 && !s.site_roots.empty();
+  if ((run_encoding != text::Encoding::kUtf8 && !path_utf8) ||
       file.stored.encoding == text::Encoding::kUtf8)
     return file.stored;
   text::Encoded<Settings> utf8{s, text::Encoding::kUtf8};
+  Settings& u = utf8.value;
   for (std::string* value :
-       {&utf8.value.href_extensions, &utf8.value.href_template,
-        &utf8.value.img_extensions, &utf8.value.img_template})
+       {&u.href_extensions, &u.href_template, &u.img_extensions,
+        &u.img_template, &u.video_extensions, &u.video_template, &u.site_roots})
     *value = locale.ToUtf8(*value);
+  for (Kind& kind : u.own_kinds)
+    for (std::string* value :
+         {&kind.section, &kind.extensions, &kind.template_text})
+      *value = locale.ToUtf8(*value);
   return utf8;
 }
 

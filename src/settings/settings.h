@@ -1,10 +1,12 @@
-// The four settings: which extensions belong to each kind, and each kind's
-// template, and the settings file they come from (portable).
+// The settings: which extensions belong to each kind of file and each kind's
+// template, the site's roots, and the settings file they come from
+// (portable).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -16,6 +18,14 @@ namespace tagclip::settings {
 // The name the settings file takes when the executable's path is unknown.
 inline constexpr char kProgramName[] = "tagclip";
 
+// A kind of the user's own: a section of the settings file that lists
+// extensions, with its template.
+struct Kind {
+  std::string section;     // as the file spells it
+  std::string extensions;  // lower-cased
+  std::string template_text;
+};
+
 struct Settings {
   std::string href_extensions = ".zip;.lzh;";
   std::string href_template =
@@ -24,7 +34,24 @@ struct Settings {
   std::string img_extensions = ".png;.jpg;.gif;";
   std::string img_template =
       "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
+  std::string video_extensions = ".mp4;.webm;.mov;.m4v;.mkv;";
+  std::string video_template =
+      "<p>#CRLF#<br><video src=\"#DIR1#/#NAME#\" width=#WIDTH# "
+      "height=#HEIGHT# controls></video>";
+  // Every other section that lists extensions, in the order the file gives
+  // them; looked up after the three above.
+  std::vector<Kind> own_kinds;
+  // [site] Root: the site's root folders, separated by ";", each absolute
+  // or relative to the settings file's folder.
+  std::string site_roots;
 };
+
+// The sections of the kinds that come with the program, and the one that
+// holds the site's roots.
+inline constexpr char kHrefSection[] = "href";
+inline constexpr char kImgSection[] = "img";
+inline constexpr char kVideoSection[] = "video";
+inline constexpr char kSiteSection[] = "site";
 
 // The settings file, open from OpenSettingsFile on: where it is kept, and
 // the settings as it gave them, in its own text, which is what it gets back.
@@ -42,7 +69,8 @@ SettingsFile OpenSettingsFile(platform::Platform& platform);
 // The settings in force for this run: their defaults, replaced by what
 // `file` holds, the extension lists lower-cased. They come in UTF-8 when the
 // file's text is, or when `run_encoding` is (so that they meet the arguments
-// in one encoding), and else in the platform's own bytes. Never fails: what
+// in one encoding), or when the settings file's path is and relative site
+// roots start from it; else in the platform's own bytes. Never fails: what
 // cannot be read keeps its default.
 text::Encoded<Settings> ReadSettings(SettingsFile& file,
                                      const platform::Locale& locale,

@@ -34,14 +34,22 @@ std::string PathExtension(std::string_view path, const PathRules& rules) {
 
 FileKind FindKind(std::string_view extension, std::string_view href_extensions,
                   std::string_view img_extensions, const text::CodePage& cp) {
+  const std::string_view lists[] = {href_extensions, img_extensions};
+  const std::optional<std::size_t> found = FindKind(extension, lists, cp);
+  if (!found) return FileKind::kNone;
+  return *found == 0 ? FileKind::kHref : FileKind::kImg;
+}
+
+std::optional<std::size_t> FindKind(std::string_view extension,
+                                    std::span<const std::string_view> lists,
+                                    const text::CodePage& cp) {
   // A name ending in a dot has an extension of "." alone, which occurs in
   // every list; it names no kind, any more than no extension does.
-  if (extension.size() <= 1) return FileKind::kNone;
-  std::string ext = text::LowerCaseAscii(extension, cp);
-  if (href_extensions.find(ext) != std::string_view::npos)
-    return FileKind::kHref;
-  if (img_extensions.find(ext) != std::string_view::npos) return FileKind::kImg;
-  return FileKind::kNone;
+  if (extension.size() <= 1) return std::nullopt;
+  const std::string ext = text::LowerCaseAscii(extension, cp);
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    if (lists[i].find(ext) != std::string_view::npos) return i;
+  return std::nullopt;
 }
 
 std::string FormatByteCount(std::optional<std::uint64_t> count,
@@ -89,6 +97,21 @@ std::string FormatReadableSize(std::optional<std::uint64_t> count,
     std::uint64_t whole = DivideRounded(*count, unit);
     if (whole < 1000 || last) return std::to_string(whole) + " " + kUnits[u];
   }
+}
+
+std::string FormatDuration(std::optional<double> seconds) {
+  // Up to a hundred years: a longer length is no video's, and its whole
+  // seconds would not fit the count.
+  if (!seconds || !(*seconds >= 0 && *seconds < 3.2e9)) return std::string();
+  const auto whole = static_cast<std::uint64_t>(*seconds);
+  const std::uint64_t hours = whole / 3600, minutes = whole / 60 % 60,
+                      rest = whole % 60;
+  auto two = [](std::uint64_t n) {
+    return std::string(1, static_cast<char>('0' + n / 10)) +
+           static_cast<char>('0' + n % 10);
+  };
+  if (hours == 0) return std::to_string(minutes) + ":" + two(rest);
+  return std::to_string(hours) + ":" + two(minutes) + ":" + two(rest);
 }
 
 FileFacts TakeFileFacts(std::string_view path,

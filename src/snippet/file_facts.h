@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ enum class FileKind { kHref, kImg, kNone };
 FileKind FindKind(std::string_view extension, std::string_view href_extensions,
                   std::string_view img_extensions, const text::CodePage& cp);
 
+// The same test over any number of lists, in the order given: the index of
+// the first list the lower-cased extension occurs in, none when it occurs in
+// none (or is empty or "." alone).
+std::optional<std::size_t> FindKind(std::string_view extension,
+                                    std::span<const std::string_view> lists,
+                                    const text::CodePage& cp);
+
 // "#,##0": decimal digits with `group_separator` between groups of three
 // (none when it is empty). An unknown size gives the empty text.
 std::string FormatByteCount(std::optional<std::uint64_t> count,
@@ -44,6 +52,12 @@ std::string FormatByteCount(std::optional<std::uint64_t> count,
 std::string FormatReadableSize(std::optional<std::uint64_t> count,
                                std::string_view decimal_separator);
 
+// A length in seconds as a video's own controls show it: m:ss below an
+// hour, h:mm:ss from one on, the part of a second dropped (a 59.9 s clip
+// plays as 0:59 until it ends). No length, or one that is not a finite
+// number of seconds from 0 on (a live stream's), gives the empty text.
+std::string FormatDuration(std::optional<double> seconds);
+
 // Everything a template can show of one accepted file; the forms for pages
 // are made from these (snippet/page_text.h).
 struct FileFacts {
@@ -55,6 +69,8 @@ struct FileFacts {
   std::string dir2;                    // #DIR2#
   std::int32_t width = 0;              // #WIDTH#
   std::int32_t height = 0;             // #HEIGHT#
+  std::optional<double> duration;      // #DURATION#, in seconds
+  std::string path_url;                // #PATH_URL#, made by the driver
 };
 
 // Name and folder names from the path's text alone, size text from `size`

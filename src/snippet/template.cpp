@@ -2,44 +2,12 @@
 // (portable).
 #include "snippet/template.h"
 
-#include <array>
+#include <algorithm>
 
-#include "snippet/page_text.h"
+#include "snippet/placeholders.h"
 
 namespace tagclip::snippet {
 namespace {
-
-// The placeholders in the order they are searched: the seven of every
-// template first, so that a template made for them alone keeps its snippet;
-// then the forms for pages.
-enum Placeholder : int {
-  kName,
-  kSize,
-  kDir1,
-  kDir2,
-  kWidth,
-  kHeight,
-  kCrlf,
-  kNameUrl,
-  kDir1Url,
-  kDir2Url,
-  kNameHtml,
-  kDir1Html,
-  kDir2Html,
-  kNameNoExt,
-  kNameNoExtHtml,
-  kSizeReadable,
-  kWidthCss,
-  kHeightCss,
-};
-
-constexpr std::array<std::string_view, Template::kPlaceholderCount>
-    kPlaceholders = {"#NAME#",          "#SIZE#",        "#DIR1#",
-                     "#DIR2#",          "#WIDTH#",       "#HEIGHT#",
-                     "#CRLF#",          "#NAME_URL#",    "#DIR1_URL#",
-                     "#DIR2_URL#",      "#NAME_HTML#",   "#DIR1_HTML#",
-                     "#DIR2_HTML#",     "#NAME_NO_EXT#", "#NAME_NO_EXT_HTML#",
-                     "#SIZE_READABLE#", "#WIDTH_CSS#",   "#HEIGHT_CSS#"};
 
 std::string Upper(std::string_view s, const TemplateRules& rules) {
   std::string copy(s);
@@ -82,8 +50,9 @@ Template::Template(std::string_view template_text, const TemplateRules& rules)
       url_keeps_(rules.url_keeps) {
   const SearchCopy copy(text_, rules);
   parts_.push_back({0, text_.size(), -1});
-  for (int p = 0; p < static_cast<int>(kPlaceholders.size()); ++p) {
-    const std::string needle = Upper(kPlaceholders[p], rules);
+  const std::span<const Placeholder> placeholders = Placeholders();
+  for (int p = 0; p < static_cast<int>(placeholders.size()); ++p) {
+    const std::string needle = Upper(placeholders[p].name, rules);
     std::vector<Part> next;
     next.reserve(parts_.size());
     for (const Part& part : parts_) {
@@ -103,74 +72,20 @@ Template::Template(std::string_view template_text, const TemplateRules& rules)
   }
 }
 
-void Template::AppendValue(int placeholder, const FileFacts& facts,
-                           std::string& out) const {
-  switch (placeholder) {
-    case kName:
-      out += facts.name;
-      break;
-    case kSize:
-      out += facts.size;
-      break;
-    case kDir1:
-      out += facts.dir1;
-      break;
-    case kDir2:
-      out += facts.dir2;
-      break;
-    case kWidth:
-      out += std::to_string(facts.width);
-      break;
-    case kHeight:
-      out += std::to_string(facts.height);
-      break;
-    case kCrlf:
-      out += "\r\n";
-      break;
-    case kNameUrl:
-      AppendUrlSegment(facts.name, code_page_, out, url_keeps_);
-      break;
-    case kDir1Url:
-      AppendUrlFolder(facts.dir1, code_page_, out, url_keeps_);
-      break;
-    case kDir2Url:
-      AppendUrlFolder(facts.dir2, code_page_, out, url_keeps_);
-      break;
-    case kNameHtml:
-      AppendHtmlText(facts.name, code_page_, out);
-      break;
-    case kDir1Html:
-      AppendHtmlText(facts.dir1, code_page_, out);
-      break;
-    case kDir2Html:
-      AppendHtmlText(facts.dir2, code_page_, out);
-      break;
-    case kNameNoExt:
-      out += facts.name_without_extension;
-      break;
-    case kNameNoExtHtml:
-      AppendHtmlText(facts.name_without_extension, code_page_, out);
-      break;
-    case kSizeReadable:
-      out += FormatReadableSize(facts.bytes, decimal_separator_);
-      break;
-    case kWidthCss:
-      out += std::to_string(CssPixels(
-          facts.width, PixelDensity(facts.name_without_extension, code_page_)));
-      break;
-    case kHeightCss:
-      out += std::to_string(
-          CssPixels(facts.height,
-                    PixelDensity(facts.name_without_extension, code_page_)));
-      break;
-  }
+bool Template::Holds(std::string_view name) const {
+  const std::span<const Placeholder> placeholders = Placeholders();
+  return std::any_of(parts_.begin(), parts_.end(), [&](const Part& part) {
+    return part.placeholder >= 0 && placeholders[part.placeholder].name == name;
+  });
 }
 
 std::string Template::Expand(const FileFacts& facts) const {
+  const std::span<const Placeholder> placeholders = Placeholders();
+  const ValueSource source{facts, code_page_, decimal_separator_, url_keeps_};
   std::string out;
   for (const Part& part : parts_) {
     if (part.placeholder >= 0)
-      AppendValue(part.placeholder, facts, out);
+      placeholders[part.placeholder].append(source, out);
     else
       out.append(text_, part.begin, part.end - part.begin);
   }

@@ -1,5 +1,5 @@
-// Filling a template with a file's facts: the seven placeholders and the
-// forms for pages (portable).
+// Filling a template with a file's facts: the placeholders of
+// snippet/placeholders.h found once, values joined in (portable).
 #pragma once
 
 #include <functional>
@@ -32,14 +32,14 @@ struct TemplateRules {
 // placeholders found in it, so that each file only joins values in.
 class Template {
  public:
-  static constexpr int kPlaceholderCount = 18;
-
-  // Finds "#NAME#", "#SIZE#", "#DIR1#", "#DIR2#", "#WIDTH#", "#HEIGHT#" and
-  // "#CRLF#", then "#NAME_URL#", "#DIR1_URL#", "#DIR2_URL#", "#NAME_HTML#",
-  // "#DIR1_HTML#", "#DIR2_HTML#", "#NAME_NO_EXT#", "#NAME_NO_EXT_HTML#",
-  // "#SIZE_READABLE#", "#WIDTH_CSS#" and "#HEIGHT_CSS#", in this order, each
-  // in what the ones before left of the template's own text.
+  // Finds the placeholders in the order of Placeholders(), each in what the
+  // ones before left of the template's own text.
   Template(std::string_view template_text, const TemplateRules& rules);
+
+  // Whether the template holds the placeholder named `name` ("#PATH_URL#"),
+  // so that a value costly to make is made only for a template that shows
+  // it.
+  bool Holds(std::string_view name) const;
 
   // The snippet for one file. An inserted value is never searched again, and
   // no placeholder is formed from a value and the text beside it, so a file
@@ -52,9 +52,6 @@ class Template {
     std::size_t end;
     int placeholder;  // ... or, when not negative, a placeholder's index
   };
-  void AppendValue(int placeholder, const FileFacts& facts,
-                   std::string& out) const;
-
   std::string text_;
   text::CodePage code_page_;
   std::string decimal_separator_;

@@ -16,42 +16,172 @@ constexpr HelpEntry kSettingsHelp[] = {
       "\x81\x5B\x83\x68\x82\xC9\x83\x52\x83\x73\x81\x5B",
       "copies the information of the dropped files to the clipboard, "
       "following the template"}},
-    // "ファイル名"
-    {"tag_help",
-     {"#NAME#", "#NAME#"},
-     {"\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC", "file name"}},
-    // "ファイルのサイズ(byte)"
-    {"tag_help",
-     {"#SIZE#", "#SIZE#"},
-     {"\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x83\x54\x83\x43\x83\x59(byte)",
-      "size of the file (byte)"}},
-    // "画像の幅"
-    {"tag_help",
-     {"#WIDTH#", "#WIDTH#"},
-     {"\x89\xE6\x91\x9C\x82\xCC\x95\x9D", "width of the picture"}},
-    // "画像の高さ"
-    {"tag_help",
-     {"#HEIGHT#", "#HEIGHT#"},
-     {"\x89\xE6\x91\x9C\x82\xCC\x8D\x82\x82\xB3", "height of the picture"}},
-    // "ひとつ上のフォルダ名"
-    {"tag_help",
-     {"#DIR1#", "#DIR1#"},
-     {"\x82\xD0\x82\xC6\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
-      "\x96\xBC",
-      "name of the folder one level up"}},
-    // "ふたつ上のフォルダ名"
-    {"tag_help",
-     {"#DIR2#", "#DIR2#"},
-     {"\x82\xD3\x82\xBD\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
-      "\x96\xBC",
-      "name of the folder two levels up"}},
-    // "改行"
-    {"tag_help", {"#CRLF#", "#CRLF#"}, {"\x89\xFC\x8D\x73", "line break"}},
+};
+
+// Written after the placeholders' lines.
+constexpr HelpEntry kLaterSettingsHelp[] = {
+    // "種類の追加" = "Extention= と Template= を持つセクションを書くと種類が
+    // 増えます。例: [pdf] の下に Extention=.pdf; と
+    // Template=<a href="#PATH_URL#">#NAME_HTML#</a> の 2 行"
+    {"help",
+     {"\x8E\xED\x97\xDE\x82\xCC\x92\xC7\x89\xC1", "Kinds"},
+     {"Extention= \x82\xC6 Template= "
+      "\x82\xF0\x8E\x9D\x82\xC2\x83Z\x83N\x83V\x83"
+      "\x87\x83\x93\x82\xF0\x8F\x91\x82\xAD\x82\xC6\x8E\xED\x97\xDE\x82\xAA\x91"
+      "\x9D\x82\xA6\x82\xDC\x82\xB7\x81"
+      "B\x97\xE1: [pdf] \x82\xCC\x89\xBA\x82\xC9 Extention=.pdf; \x82\xC6 "
+      "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a> \x82\xCC 2 \x8Ds",
+      "a section with Extention= and Template= adds a kind, for instance "
+      "[pdf] with the two lines Extention=.pdf; and "
+      "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a>"}},
+    // "サイト" = "[site] の Root= にサイトのルートのフォルダを書くと、
+    // #PATH_URL# がそこからのパスになります。; で区切って複数、設定ファイルの
+    // フォルダからの相対パスも書けます"
+    {"help",
+     {"\x83T\x83"
+      "C\x83g",
+      "Site"},
+     {"[site] \x82\xCC Root= \x82\xC9\x83T\x83"
+      "C\x83g\x82\xCC\x83\x8B\x81[\x83g\x82\xCC\x83t\x83H\x83\x8B\x83_"
+      "\x82\xF0\x8F"
+      "\x91\x82\xAD\x82\xC6\x81"
+      "A#PATH_URL# "
+      "\x82\xAA\x82\xBB\x82\xB1\x82\xA9\x82\xE7\x82\xCC\x83p\x83X\x82"
+      "\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7\x81"
+      "B; \x82\xC5\x8B\xE6\x90\xD8\x82\xC1\x82\xC4\x95\xA1\x90\x94\x81"
+      "A\x90\xDD\x92\xE8\x83t\x83@\x83"
+      "C\x83\x8B\x82\xCC\x83t\x83H\x83\x8B\x83_\x82\xA9\x82\xE7\x82\xCC\x91\x8A"
+      "\x91\xCE\x83p\x83X\x82\xE0\x8F\x91\x82\xAF\x82\xDC\x82\xB7",
+      "the site's root folders in [site] Root= make #PATH_URL# the path from "
+      "there; several separated by ;, relative ones from the settings file's "
+      "folder"}},
 };
 
 }  // namespace
 
 std::span<const HelpEntry> SettingsHelp() { return kSettingsHelp; }
+std::span<const HelpEntry> LaterSettingsHelp() { return kLaterSettingsHelp; }
+
+// The placeholders' lines.
+// #NAME#: "ファイル名"
+const Message kNameHelp = {"\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC",
+                           "file name"};
+// #SIZE#: "ファイルのサイズ(byte)"
+const Message kSizeHelp = {
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x83\x54\x83\x43\x83\x59(byte)",
+    "size of the file (byte)"};
+// #DIR1#: "ひとつ上のフォルダ名"
+const Message kDir1Help = {
+    "\x82\xD0\x82\xC6\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
+    "\x96\xBC",
+    "name of the folder one level up"};
+// #DIR2#: "ふたつ上のフォルダ名"
+const Message kDir2Help = {
+    "\x82\xD3\x82\xBD\x82\xC2\x8F\xE3\x82\xCC\x83\x74\x83\x48\x83\x8B\x83\x5F"
+    "\x96\xBC",
+    "name of the folder two levels up"};
+// #WIDTH#: "画像の幅"
+const Message kWidthHelp = {"\x89\xE6\x91\x9C\x82\xCC\x95\x9D",
+                            "width of the picture"};
+// #HEIGHT#: "画像の高さ"
+const Message kHeightHelp = {"\x89\xE6\x91\x9C\x82\xCC\x8D\x82\x82\xB3",
+                             "height of the picture"};
+// #CRLF#: "改行"
+const Message kCrlfHelp = {"\x89\xFC\x8D\x73", "line break"};
+// #NAME_URL#: "URL 用に符号化したファイル名"
+const Message kNameUrlHelp = {
+    "URL \x97p\x82\xC9\x95\x84\x8D\x86\x89\xBB\x82\xB5\x82\xBD\x83t\x83@\x83"
+    "C\x83\x8B\x96\xBC",
+    "file name encoded for a URL"};
+// #DIR1_URL#: "URL 用に符号化したひとつ上のフォルダ名 (ないときは .)"
+const Message kDir1UrlHelp = {
+    "URL "
+    "\x97p\x82\xC9\x95\x84\x8D\x86\x89\xBB\x82\xB5\x82\xBD\x82\xD0\x82\xC6"
+    "\x82\xC2\x8F\xE3\x82\xCC\x83t\x83H\x83\x8B\x83_\x96\xBC "
+    "(\x82\xC8\x82\xA2"
+    "\x82\xC6\x82\xAB\x82\xCD .)",
+    "name of the folder one level up, encoded for a URL (. when there is "
+    "none)"};
+// #DIR2_URL#: "URL 用に符号化したふたつ上のフォルダ名 (ないときは .)"
+const Message kDir2UrlHelp = {
+    "URL "
+    "\x97p\x82\xC9\x95\x84\x8D\x86\x89\xBB\x82\xB5\x82\xBD\x82\xD3\x82\xBD"
+    "\x82\xC2\x8F\xE3\x82\xCC\x83t\x83H\x83\x8B\x83_\x96\xBC "
+    "(\x82\xC8\x82\xA2"
+    "\x82\xC6\x82\xAB\x82\xCD .)",
+    "name of the folder two levels up, encoded for a URL (. when there is "
+    "none)"};
+// #NAME_HTML#: "HTML 用に & < > " ' を文字参照にしたファイル名"
+const Message kNameHtmlHelp = {
+    "HTML \x97p\x82\xC9 & < > \" ' \x82\xF0\x95\xB6\x8E\x9A\x8EQ\x8F\xC6\x82"
+    "\xC9\x82\xB5\x82\xBD\x83t\x83@\x83"
+    "C\x83\x8B\x96\xBC",
+    "file name with & < > \" ' as HTML character references"};
+// #DIR1_HTML#: "HTML 用のひとつ上のフォルダ名"
+const Message kDir1HtmlHelp = {
+    "HTML \x97p\x82\xCC\x82\xD0\x82\xC6\x82\xC2\x8F\xE3\x82\xCC\x83t\x83H\x83"
+    "\x8B\x83_\x96\xBC",
+    "name of the folder one level up, for HTML"};
+// #DIR2_HTML#: "HTML 用のふたつ上のフォルダ名"
+const Message kDir2HtmlHelp = {
+    "HTML \x97p\x82\xCC\x82\xD3\x82\xBD\x82\xC2\x8F\xE3\x82\xCC\x83t\x83H\x83"
+    "\x8B\x83_\x96\xBC",
+    "name of the folder two levels up, for HTML"};
+// #NAME_NO_EXT#: "拡張子を除いたファイル名"
+const Message kNameNoExtHelp = {
+    "\x8Ag\x92\xA3\x8Eq\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x83t\x83@\x83"
+    "C\x83\x8B\x96\xBC",
+    "file name without its extension"};
+// #NAME_NO_EXT_HTML#: "HTML 用の拡張子を除いたファイル名"
+const Message kNameNoExtHtmlHelp = {
+    "HTML "
+    "\x97p\x82\xCC\x8Ag\x92\xA3\x8Eq\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x83t"
+    "\x83@\x83"
+    "C\x83\x8B\x96\xBC",
+    "file name without its extension, for HTML"};
+// #SIZE_READABLE#: "読みやすいファイルのサイズ (1.2 MB など)"
+const Message kSizeReadableHelp = {
+    "\x93\xC7\x82\xDD\x82\xE2\x82\xB7\x82\xA2\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x83T\x83"
+    "C\x83Y (1.2 MB \x82\xC8\x82\xC7)",
+    "size of the file for readers (1.2 MB and the like)"};
+// #WIDTH_CSS#: "CSS ピクセルでの幅 (名前が @2x、@3x で終わる画像は 2 分の 1、
+// 3 分の 1)"
+const Message kWidthCssHelp = {
+    "CSS \x83s\x83N\x83Z\x83\x8B\x82\xC5\x82\xCC\x95\x9D "
+    "(\x96\xBC\x91O\x82\xAA"
+    " @2x\x81"
+    "A@3x \x82\xC5\x8FI\x82\xED\x82\xE9\x89\xE6\x91\x9C\x82\xCD 2 "
+    "\x95\xAA\x82"
+    "\xCC 1\x81"
+    "A3 \x95\xAA\x82\xCC 1)",
+    "width in CSS pixels (a half or a third for a picture whose name ends "
+    "in @2x or @3x)"};
+// #HEIGHT_CSS#: "CSS ピクセルでの高さ (@2x、@3x は幅と同じ)"
+const Message kHeightCssHelp = {
+    "CSS \x83s\x83N\x83Z\x83\x8B\x82\xC5\x82\xCC\x8D\x82\x82\xB3 (@2x\x81"
+    "A@3x \x82\xCD\x95\x9D\x82\xC6\x93\xAF\x82\xB6)",
+    "height in CSS pixels (@2x and @3x as for the width)"};
+// #DURATION#: "動画の長さ (m:ss、1 時間からは h:mm:ss、秒未満は切り捨て。
+// ないときは空)"
+const Message kDurationHelp = {
+    "\x93\xAE\x89\xE6\x82\xCC\x92\xB7\x82\xB3 (m:ss\x81"
+    "A1 \x8E\x9E\x8A\xD4\x82\xA9\x82\xE7\x82\xCD h:mm:ss\x81"
+    "A\x95"
+    "b\x96\xA2\x96\x9E\x82\xCD\x90\xD8\x82\xE8\x8E\xCC\x82\xC4\x81"
+    "B\x82\xC8\x82\xA2\x82\xC6\x82\xAB\x82\xCD\x8B\xF3)",
+    "length of the video (m:ss, h:mm:ss from one hour, parts of a second "
+    "dropped; empty when there is none)"};
+// #PATH_URL#: "[site] の Root からの URL パス (/ で始まる)。どの Root の下にも
+// ないファイルは file: の URL"
+const Message kPathUrlHelp = {
+    "[site] \x82\xCC Root \x82\xA9\x82\xE7\x82\xCC URL \x83p\x83X (/ \x82\xC5"
+    "\x8En\x82\xDC\x82\xE9)\x81"
+    "B\x82\xC7\x82\xCC Root \x82\xCC\x89\xBA\x82\xC9\x82\xE0\x82\xC8\x82\xA2"
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCD file: \x82\xCC URL",
+    "URL path from the [site] Root that holds the file (it begins with /); "
+    "the file: URL for a file under no Root"};
 
 // "使い方: "
 const Message kUsage = {"\x8e\x67\x82\xa2\x95\xfb\x3a\x20", "Usage: "};
@@ -87,12 +217,18 @@ const Message kVersionOption = {
     "\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x82\xf0\x95\x5c\x8e\xa6\x82\xb5"
     "\x82\xdc\x82\xb7",
     "show the version"};
-// "ファイルをここにドロップして使います。"
+// "使うときは、このプログラムのアイコン
+// (ショートカットやランチャーでもかまいません) にファイルをドロップします。"
 const Message kDrop = {
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x82\xb1\x82\xb1\x82\xc9\x83\x68"
-    "\x83\x8d\x83\x62\x83\x76\x82\xb5\x82\xc4\x8e\x67\x82\xa2\x82\xdc\x82\xb7"
-    "\x81\x42",
-    "Drop files on it to use it."};
+    "\x8e\x67\x82\xa4\x82\xc6\x82\xab\x82\xcd\x81\x41\x82\xb1\x82\xcc\x83"
+    "\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xcc\x83\x41\x83\x43\x83\x52"
+    "\x83\x93 (\x83\x56\x83\x87\x81\x5b\x83\x67\x83\x4a\x83\x62\x83\x67\x82"
+    "\xe2\x83\x89\x83\x93\x83\x60\x83\x83\x81\x5b\x82\xc5\x82\xe0\x82\xa9"
+    "\x82\xdc\x82\xa2\x82\xdc\x82\xb9\x82\xf1) \x82\xc9\x83\x74\x83\x40\x83"
+    "\x43\x83\x8b\x82\xf0\x83\x68\x83\x8d\x83\x62\x83\x76\x82\xb5\x82\xdc"
+    "\x82\xb7\x81\x42",
+    "To use it, drop files on its icon: the program itself, a shortcut or a "
+    "launcher."};
 // "設定ファイル: "
 const Message kSettingsFile = {
     "\x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b\x3a\x20",

@@ -24,8 +24,33 @@ struct HelpEntry {
 
 namespace messages {
 
-// The help sections of the settings file, in the order they are written.
+// The help sections of the settings file: the [help] line it has always had,
+// written first; then, after a line for each placeholder in [tag_help], the
+// [help] lines that came later.
 std::span<const HelpEntry> SettingsHelp();
+std::span<const HelpEntry> LaterSettingsHelp();
+
+// The [tag_help] line of each placeholder (snippet/placeholders.h).
+extern const Message kNameHelp;
+extern const Message kSizeHelp;
+extern const Message kDir1Help;
+extern const Message kDir2Help;
+extern const Message kWidthHelp;
+extern const Message kHeightHelp;
+extern const Message kCrlfHelp;
+extern const Message kNameUrlHelp;
+extern const Message kDir1UrlHelp;
+extern const Message kDir2UrlHelp;
+extern const Message kNameHtmlHelp;
+extern const Message kDir1HtmlHelp;
+extern const Message kDir2HtmlHelp;
+extern const Message kNameNoExtHelp;
+extern const Message kNameNoExtHtmlHelp;
+extern const Message kSizeReadableHelp;
+extern const Message kWidthCssHelp;
+extern const Message kHeightCssHelp;
+extern const Message kDurationHelp;
+extern const Message kPathUrlHelp;
 
 // The help: "Usage: " <program> " [FILE]...", then what the program does,
 // the settings, and the two options.

@@ -72,6 +72,7 @@ class FakeFiles final : public platform::Files {
     return it == full_paths.end() ? path : it->second;
   }
   std::string_view PathSeparators() const override { return "\\:"; }
+  bool WindowsNames() const override { return true; }
 };
 
 // CP932 with "," and ".".
@@ -86,6 +87,8 @@ class FakeLocale final : public platform::Locale {
   std::string FromCp932(std::string_view cp932) const override {
     return std::string(cp932);
   }
+  bool shows_japanese = true;
+  bool ShowsJapanese() const override { return shows_japanese; }
   // The rules for UTF-8 text, when a test gives them.
   const FakeLocale* utf8_view = nullptr;
   const platform::Locale& ForText(text::Encoding encoding) const override {
@@ -181,6 +184,9 @@ class FakeProfiles final : public platform::Profiles {
     std::string Read(const std::string& section, const std::string& key,
                      const std::string& fallback) override {
       return Text().Get(section, key).value_or(fallback);
+    }
+    std::vector<std::string> Sections() override {
+      return Text().SectionNames();
     }
     base::Status Write(const std::string& section, const std::string& key,
                        const std::string& value) override {

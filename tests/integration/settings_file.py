@@ -38,16 +38,29 @@ HREF_TEMPLATE = ('<p><a target="download" href="#DIR1#/#NAME#">'
                  '#NAME#(#SIZE#bytes)</a>')
 IMG_TEMPLATE = ('<p>#CRLF#<br><img src="#DIR1#/#NAME#" width=#WIDTH# '
                 'height=#HEIGHT#>')
+VIDEO_TEMPLATE = ('<p>#CRLF#<br><video src="#DIR1#/#NAME#" width=#WIDTH# '
+                  'height=#HEIGHT# controls></video>')
 
 SETTINGS = [
     ("href", "Extention", ".zip;.lzh;"),
     ("href", "Template", HREF_TEMPLATE),
     ("img", "Extention", ".png;.jpg;.gif;"),
     ("img", "Template", IMG_TEMPLATE),
+    ("video", "Extention", ".mp4;.webm;.mov;.m4v;.mkv;"),
+    ("video", "Template", VIDEO_TEMPLATE),
 ]
 HELP = [
     ("help", "機能",
      "ドロップしたファイルの情報を書式にしたがってクリップボードにコピー"),
+    # The lines after the first one came later: a run adds them after it.
+    ("help", "種類の追加",
+     "Extention= と Template= を持つセクションを書くと種類が増えます。"
+     "例: [pdf] の下に Extention=.pdf; と "
+     'Template=<a href="#PATH_URL#">#NAME_HTML#</a> の 2 行'),
+    ("help", "サイト",
+     "[site] の Root= にサイトのルートのフォルダを書くと、#PATH_URL# が"
+     "そこからのパスになります。; で区切って複数、設定ファイルのフォルダからの"
+     "相対パスも書けます"),
     ("tag_help", "#NAME#", "ファイル名"),
     ("tag_help", "#SIZE#", "ファイルのサイズ(byte)"),
     ("tag_help", "#WIDTH#", "画像の幅"),
@@ -55,6 +68,26 @@ HELP = [
     ("tag_help", "#DIR1#", "ひとつ上のフォルダ名"),
     ("tag_help", "#DIR2#", "ふたつ上のフォルダ名"),
     ("tag_help", "#CRLF#", "改行"),
+    ("tag_help", "#NAME_URL#", "URL 用に符号化したファイル名"),
+    ("tag_help", "#DIR1_URL#",
+     "URL 用に符号化したひとつ上のフォルダ名 (ないときは .)"),
+    ("tag_help", "#DIR2_URL#",
+     "URL 用に符号化したふたつ上のフォルダ名 (ないときは .)"),
+    ("tag_help", "#NAME_HTML#",
+     "HTML 用に & < > \" ' を文字参照にしたファイル名"),
+    ("tag_help", "#DIR1_HTML#", "HTML 用のひとつ上のフォルダ名"),
+    ("tag_help", "#DIR2_HTML#", "HTML 用のふたつ上のフォルダ名"),
+    ("tag_help", "#NAME_NO_EXT#", "拡張子を除いたファイル名"),
+    ("tag_help", "#NAME_NO_EXT_HTML#", "HTML 用の拡張子を除いたファイル名"),
+    ("tag_help", "#SIZE_READABLE#", "読みやすいファイルのサイズ (1.2 MB など)"),
+    ("tag_help", "#WIDTH_CSS#",
+     "CSS ピクセルでの幅 (名前が @2x、@3x で終わる画像は 2 分の 1、3 分の 1)"),
+    ("tag_help", "#HEIGHT_CSS#", "CSS ピクセルでの高さ (@2x、@3x は幅と同じ)"),
+    ("tag_help", "#DURATION#",
+     "動画の長さ (m:ss、1 時間からは h:mm:ss、秒未満は切り捨て。ないときは空)"),
+    ("tag_help", "#PATH_URL#",
+     "[site] の Root からの URL パス (/ で始まる)。どの Root の下にもない"
+     "ファイルは file: の URL"),
 ]
 # The same in English, which the Windows programs write where the ANSI code
 # page is not 932 and cannot show the Japanese.
@@ -62,6 +95,14 @@ ENGLISH_HELP = [
     ("help", "Function",
      "copies the information of the dropped files to the clipboard, "
      "following the template"),
+    ("help", "Kinds",
+     "a section with Extention= and Template= adds a kind, for instance "
+     "[pdf] with the two lines Extention=.pdf; and "
+     'Template=<a href="#PATH_URL#">#NAME_HTML#</a>'),
+    ("help", "Site",
+     "the site's root folders in [site] Root= make #PATH_URL# the path from "
+     "there; several separated by ;, relative ones from the settings file's "
+     "folder"),
     ("tag_help", "#NAME#", "file name"),
     ("tag_help", "#SIZE#", "size of the file (byte)"),
     ("tag_help", "#WIDTH#", "width of the picture"),
@@ -69,6 +110,28 @@ ENGLISH_HELP = [
     ("tag_help", "#DIR1#", "name of the folder one level up"),
     ("tag_help", "#DIR2#", "name of the folder two levels up"),
     ("tag_help", "#CRLF#", "line break"),
+    ("tag_help", "#NAME_URL#", "file name encoded for a URL"),
+    ("tag_help", "#DIR1_URL#", "name of the folder one level up, encoded for "
+     "a URL (. when there is none)"),
+    ("tag_help", "#DIR2_URL#", "name of the folder two levels up, encoded for "
+     "a URL (. when there is none)"),
+    ("tag_help", "#NAME_HTML#",
+     "file name with & < > \" ' as HTML character references"),
+    ("tag_help", "#DIR1_HTML#", "name of the folder one level up, for HTML"),
+    ("tag_help", "#DIR2_HTML#", "name of the folder two levels up, for HTML"),
+    ("tag_help", "#NAME_NO_EXT#", "file name without its extension"),
+    ("tag_help", "#NAME_NO_EXT_HTML#",
+     "file name without its extension, for HTML"),
+    ("tag_help", "#SIZE_READABLE#",
+     "size of the file for readers (1.2 MB and the like)"),
+    ("tag_help", "#WIDTH_CSS#", "width in CSS pixels (a half or a third for a "
+     "picture whose name ends in @2x or @3x)"),
+    ("tag_help", "#HEIGHT_CSS#",
+     "height in CSS pixels (@2x and @3x as for the width)"),
+    ("tag_help", "#DURATION#", "length of the video (m:ss, h:mm:ss from one "
+     "hour, parts of a second dropped; empty when there is none)"),
+    ("tag_help", "#PATH_URL#", "URL path from the [site] Root that holds the "
+     "file (it begins with /); the file: URL for a file under no Root"),
 ]
 
 

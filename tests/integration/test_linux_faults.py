@@ -494,6 +494,11 @@ class LinuxFaultTest(LinuxProgramTestCase):
                                env=self.env(), capture_output=True,
                                timeout=60, preexec_fn=limited)
             with self.subTest(limit=limit):
+                # Too little for the system's loader to map the C library
+                # with the program: it never started.
+                if (r.returncode == 127 and b"error while loading shared "
+                        b"libraries" in r.stderr):
+                    continue
                 self.assertIn(r.returncode, (0, 1), r.stderr[-300:])
                 if r.returncode == 1 and r.stdout:
                     self.assertRegex(r.stdout, rb"^Exception ")

@@ -302,7 +302,7 @@ class DebianPackageTest(unittest.TestCase):
             ini = home / ".config/tagclip.ini"
             self.assertEqual(
                 [e for e in entries(ini.read_bytes(), "utf-8")
-                 if e[0] in ("href", "img")], SETTINGS)
+                 if e[0] in ("href", "img", "video")], SETTINGS)
             owner = root.run("stat -c %U /home/user/.config/tagclip.ini")
             self.assertEqual(owner.stdout, b"user\n")
             self.assertFalse((root.root / "usr/bin/tagclip.ini").exists())

@@ -9,8 +9,8 @@ import subprocess
 import unittest
 
 from harness import JA, LinuxProgramTestCase, linux_env
-from settings_file import (HELP, IMG_TEMPLATE, SettingsBehaviours, entries,
-                           first_run_file, value)
+from settings_file import (HELP, IMG_TEMPLATE, SETTINGS, SettingsBehaviours,
+                           entries, first_run_file, value)
 
 
 class LinuxSettingsTest(SettingsBehaviours, LinuxProgramTestCase):
@@ -119,7 +119,12 @@ class LinuxSettingsTest(SettingsBehaviours, LinuxProgramTestCase):
                     "[tag_help]\r\n"
                     + help_lines.replace("#NAME#=ファイル名\r\n",
                                          "#NAME#=ファイル名\r\n#MINE#=kept\r\n")
-                    + f"[help]\r\n{HELP[0][1]}={HELP[0][2]}\r\n")
+                    + "[video]\r\n"
+                    + "".join(f"{k}={v}\r\n" for s, k, v in SETTINGS
+                              if s == "video")
+                    + "[help]\r\n"
+                    + "".join(f"{k}={v}\r\n" for s, k, v in HELP
+                              if s == "help"))
         self.assertEqual(self.ini.read_bytes().decode(), expected)
 
     def test_replacing_keeps_links_and_permissions(self):

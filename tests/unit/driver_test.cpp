@@ -99,6 +99,100 @@ TEST_F(DriverTest, FactsComeFromTheFullPathExistenceFromTheArgument) {
   EXPECT_THAT(fake.files.asked, ElementsAre("report.zip", "Docs\\report.zip."));
 }
 
+TEST_F(DriverTest, KindsOfTheUsersOwnAfterTheProgramsInTheFilesOrder) {
+  // [pdf] and [fonts] both list .pdf, [pdf] lists .zip too: the download
+  // link comes first, then the program's other kinds, then the user's in
+  // the order the file gives them.
+  fake.profiles.files["D:\\Tools\\tagclip.ini"] =
+      "[fonts]\nExtention=.TTF;.pdf;\nTemplate=F:#NAME# #WIDTH#x#HEIGHT#\n"
+      "[pdf]\nExtention=.pdf;.zip;.png;\nTemplate=P:#NAME# #SIZE#\n"
+      "[plain]\nExtention=.txt;\n";
+  fake.files.AddFile("D:\\Data\\a.pdf", 3);
+  fake.files.AddFile("D:\\Data\\b.ttf", 4);
+  fake.files.AddFile("D:\\v\\clip.mp4", 5);
+  EXPECT_EQ(
+      Run({"D:\\Data\\a.pdf", "D:\\Data\\Docs\\report.zip", "D:\\Data\\b.ttf",
+           "D:\\Pics\\photo.png", "D:\\Data\\notes.txt", "D:\\v\\clip.mp4"}),
+      0);
+  EXPECT_EQ(fake.clipboard.text,
+            "F:a.pdf 0x0\r\n" + std::string(kHref) + "\r\nF:b.ttf 0x0\r\n" +
+                kImg +
+                "\r\n"
+                // A kind without a template of its own gives a link.
+                "<p><a target=\"download\" href=\"Data/notes.txt\">"
+                "notes.txt(5bytes)</a>\r\n"
+                "<p>\r\n<br><video src=\"v/clip.mp4\" width=0 height=0 "
+                "controls></video>\r\n");
+}
+
+TEST_F(DriverTest, PathsFromTheSiteRootsTheFileUrlOutsideThem) {
+  fake.console.tracing = true;
+  // One root relative to the settings file's folder, one given in another
+  // case, one deeper inside the first.
+  fake.profiles.files["D:\\Tools\\tagclip.ini"] =
+      "[site]\nRoot=..\\site ; e:\\WWW;D:\\site\\blog\n"
+      "[img]\nTemplate=<img src=\"#PATH_URL#\">\n";
+  fake.files.full_paths["D:\\Tools\\..\\site"] = "D:\\site";
+  fake.files.AddFile("D:\\site\\img\\\x8E\xCA\x90\x5E #1.png", 1);
+  fake.files.AddFile("E:\\www\\a.png", 1);
+  fake.files.AddFile("D:\\site\\blog\\p\\b.png", 1);
+  fake.files.AddFile("D:\\sitemap\\c.png", 1);
+  EXPECT_EQ(Run({"D:\\site\\img\\\x8E\xCA\x90\x5E #1.png", "E:\\www\\a.png",
+                 "D:\\site\\blog\\p\\b.png", "D:\\sitemap\\c.png"}),
+            0);
+  EXPECT_EQ(fake.clipboard.text,
+            "<img src=\"/img/\x8E\xCA\x90\x5E%20%231.png\">\r\n"
+            "<img src=\"/a.png\">\r\n"
+            "<img src=\"/p/b.png\">\r\n"
+            "<img src=\"file:///D:/sitemap/c.png\">\r\n");
+  EXPECT_THAT(fake.console.traces,
+              ::testing::Contains("tagclip: \"D:\\sitemap\\c.png\": outside "
+                                  "every site root ([site] Root=): "
+                                  "#PATH_URL# gives its file: URL"));
+  EXPECT_EQ(
+      std::count_if(fake.console.traces.begin(), fake.console.traces.end(),
+                    [](const std::string& line) {
+                      return line.find("outside") != std::string::npos;
+                    }),
+      1);
+}
+
+// Files whose first open is refused for want of permission, and whose later
+// ones find nothing: what the trace tells must be what the run met.
+class ChangingFiles final : public platform::Files {
+ public:
+  explicit ChangingFiles(const platform::Files& files) : files_(files) {}
+  base::Result<platform::FileStatus> Stat(
+      const std::string& path) const override {
+    return files_.Stat(path);
+  }
+  base::Result<std::unique_ptr<platform::ReadableFile>> OpenForReading(
+      const std::string&) const override {
+    return base::Status::Failed(opens_++ == 0 ? 13 : 2);
+  }
+  base::Result<std::string> FullPath(const std::string& path) const override {
+    return files_.FullPath(path);
+  }
+  std::string_view PathSeparators() const override { return "\\:"; }
+
+ private:
+  const platform::Files& files_;
+  mutable std::atomic<int> opens_{0};
+};
+
+TEST_F(DriverTest, TheTraceTellsWhyAPictureGave0By0FromTheOpenTheRunMade) {
+  fake.console.tracing = true;
+  ChangingFiles files(fake.files);
+  fake.command_line.arguments = {"D:\\Pics\\photo.png"};
+  platform::Platform platform = fake.With(files);
+  EXPECT_EQ(driver::Run(platform), 0);
+  EXPECT_EQ(fake.clipboard.text, std::string(kImg) + "\r\n");
+  EXPECT_THAT(fake.console.traces,
+              ::testing::Contains("tagclip: \"D:\\Pics\\photo.png\": taken "
+                                  "as img, measured 0x0: cannot be opened "
+                                  "(error 13)"));
+}
+
 TEST_F(DriverTest, NoSnippetsLeaveTheClipboardUntouched) {
   for (auto args :
        {std::vector<std::string>{},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tagclip::snippet {
 namespace {
 
@@ -93,6 +95,55 @@ TEST(FindKind, IsASubstringSearchOfTheLowerCasedExtension) {
   // either side.
   EXPECT_EQ(FindKind(".\x83\x41", ".\x83\x41;", "", cp), FileKind::kHref);
   EXPECT_EQ(FindKind(".\x83\x41", ".\x83\x61;", "", cp), FileKind::kNone);
+}
+
+TEST(FindKind, TriesEveryListInTurnTheFirstThatNamesItWins) {
+  const text::CodePage cp = text::CodePage::Cp932();
+  // The program's three kinds, then two of the user's.
+  const std::string_view lists[] = {".zip;.lzh;", ".png;.jpg;.gif;",
+                                    ".mp4;.webm;.mov;.m4v;.mkv;", ".pdf;.zip;",
+                                    ".woff2;.pdf;.ttf;"};
+  struct {
+    const char* ext;
+    std::optional<std::size_t> kind;
+  } cases[] = {
+      {".zip", 0},         {".PNG", 1},        {".MOV", 2},
+      {".webm", 2},        {".pdf", 3},        {".Pdf", 3},
+      {".woff2", 4},       {".TTF", 4},        {".ogg", std::nullopt},
+      {".", std::nullopt}, {"", std::nullopt}, {".woff", 4},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindKind(c.ext, lists, cp), c.kind) << c.ext;
+  EXPECT_EQ(FindKind(".pdf", {}, cp), std::nullopt) << "no kinds at all";
+}
+
+TEST(FormatDuration, MinutesAndSecondsHoursFromOneHourOnPartsDropped) {
+  struct {
+    std::optional<double> seconds;
+    const char* text;
+  } cases[] = {
+      {0.0, "0:00"},
+      {0.4, "0:00"},
+      {9.99, "0:09"},
+      {10.5, "0:10"},
+      {59.999, "0:59"},
+      {60.0, "1:00"},
+      {61.0, "1:01"},
+      {754.2, "12:34"},
+      {3599.9, "59:59"},
+      {3600.0, "1:00:00"},
+      {3661.5, "1:01:01"},
+      {36000.0, "10:00:00"},
+      {360000.0, "100:00:00"},
+      {std::nullopt, ""},
+      {-1.0, ""},
+      {std::numeric_limits<double>::infinity(), ""},
+      {std::numeric_limits<double>::quiet_NaN(), ""},
+      {1e300, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDuration(c.seconds), c.text)
+        << (c.seconds ? *c.seconds : -2);
 }
 
 TEST(FormatByteCount, GroupsOfThreeWithTheLocalesSeparator) {

@@ -27,6 +27,10 @@ constexpr char kHrefTemplate[] =
 constexpr char kImgExtensions[] = ".png;.jpg;.gif;";
 constexpr char kImgTemplate[] =
     "<p>#CRLF#<br><img src=\"#DIR1#/#NAME#\" width=#WIDTH# height=#HEIGHT#>";
+constexpr char kVideoExtensions[] = ".mp4;.webm;.mov;.m4v;.mkv;";
+constexpr char kVideoTemplate[] =
+    "<p>#CRLF#<br><video src=\"#DIR1#/#NAME#\" width=#WIDTH# "
+    "height=#HEIGHT# controls></video>";
 
 // The help sections as the user reads them, one entry a line.
 constexpr std::string_view kHelp[] = {
@@ -40,6 +44,32 @@ constexpr std::string_view kHelp[] = {
     "#DIR1#=ひとつ上のフォルダ名",
     "#DIR2#=ふたつ上のフォルダ名",
     "#CRLF#=改行",
+    "#NAME_URL#=URL 用に符号化したファイル名",
+    "#DIR1_URL#=URL 用に符号化したひとつ上のフォルダ名 (ないときは .)",
+    "#DIR2_URL#=URL 用に符号化したふたつ上のフォルダ名 (ないときは .)",
+    "#NAME_HTML#=HTML 用に & < > \" ' を文字参照にしたファイル名",
+    "#DIR1_HTML#=HTML 用のひとつ上のフォルダ名",
+    "#DIR2_HTML#=HTML 用のふたつ上のフォルダ名",
+    "#NAME_NO_EXT#=拡張子を除いたファイル名",
+    "#NAME_NO_EXT_HTML#=HTML 用の拡張子を除いたファイル名",
+    "#SIZE_READABLE#=読みやすいファイルのサイズ (1.2 MB など)",
+    "#WIDTH_CSS#=CSS ピクセルでの幅 (名前が @2x、@3x で終わる画像は 2 分の 1、"
+    "3 分の 1)",
+    "#HEIGHT_CSS#=CSS ピクセルでの高さ (@2x、@3x は幅と同じ)",
+    "#DURATION#=動画の長さ (m:ss、1 時間からは h:mm:ss、秒未満は切り捨て。"
+    "ないときは空)",
+    "#PATH_URL#=[site] の Root からの URL パス (/ で始まる)。どの Root の下にも"
+    "ないファイルは file: の URL",
+};
+// The [help] lines that follow the first one.
+constexpr std::string_view kLaterHelp[] = {
+    "種類の追加=Extention= と Template= "
+    "を持つセクションを書くと種類が増えます。"
+    "例: [pdf] の下に Extention=.pdf; と "
+    "Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a> の 2 行",
+    "サイト=[site] の Root= にサイトのルートのフォルダを書くと、#PATH_URL# が"
+    "そこからのパスになります。; で区切って複数、設定ファイルのフォルダからの"
+    "相対パスも書けます",
 };
 
 // UTF-8 text in CP932, encoded by the C library, not by the program.
@@ -68,8 +98,20 @@ std::string Lines(std::initializer_list<std::string_view> lines,
 // The help sections in CP932, as every run writes them.
 std::string Help(std::string_view end = "\n") {
   std::string text;
-  for (std::string_view line : kHelp) text.append(Cp932(line)).append(end);
+  for (std::size_t i = 0; i < std::size(kHelp); ++i) {
+    text.append(Cp932(kHelp[i])).append(end);
+    if (i == 1)
+      for (std::string_view line : kLaterHelp)
+        text.append(Cp932(line)).append(end);
+  }
   return text;
+}
+
+// The [video] section as every run writes it into a file without one.
+std::string Video(std::string_view end = "\n") {
+  return Lines({"[video]", std::string("Extention=") + kVideoExtensions,
+                std::string("Template=") + kVideoTemplate},
+               end);
 }
 
 // What a first run writes.
@@ -78,7 +120,7 @@ std::string FirstRun() {
                 std::string("Template=") + kHrefTemplate, "[img]",
                 std::string("Extention=") + kImgExtensions,
                 std::string("Template=") + kImgTemplate}) +
-         Help();
+         Video() + Help();
 }
 
 // The settings phase of a run: the file opened, the settings read, the file
@@ -135,7 +177,7 @@ TEST_F(SettingsFileTest, ListsAreLowerCasedTemplatesKept) {
             Lines({"[href]", "Extention=.zip;.lzh;.rar;\xE3\x83\x61;",
                    "Template=<A HREF>", "[img]", "Extention=.png;\x83\x41;",
                    std::string("Template=") + kImgTemplate}) +
-                Help());
+                Video() + Help());
 }
 
 TEST_F(SettingsFileTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
@@ -148,7 +190,7 @@ TEST_F(SettingsFileTest, DeletedKeyComesBackEmptyValueStaysEmpty) {
       Lines({"[href]", "Template=", std::string("Extention=") + kHrefExtensions,
              "[img]", "Extention=.png;",
              std::string("Template=") + kImgTemplate}) +
-          Help());
+          Video() + Help());
 }
 
 TEST_F(SettingsFileTest, HelpIsRestoredUnknownEntriesStay) {
@@ -161,11 +203,14 @@ TEST_F(SettingsFileTest, HelpIsRestoredUnknownEntriesStay) {
       Lines({"[mine]", "keep=1", "[tag_help]", Cp932(kHelp[3]), "extra=2"});
   for (std::size_t i = 4; i < std::size(kHelp); ++i)
     expected.append(Cp932(kHelp[i])).append("\n");
-  expected += Lines({"[help]", Cp932(kHelp[1]), "[href]",
-                     std::string("Extention=") + kHrefExtensions,
+  expected += Lines({"[help]", Cp932(kHelp[1])});
+  for (std::string_view line : kLaterHelp)
+    expected.append(Cp932(line)).append("\n");
+  expected += Lines({"[href]", std::string("Extention=") + kHrefExtensions,
                      std::string("Template=") + kHrefTemplate, "[img]",
                      std::string("Extention=") + kImgExtensions,
-                     std::string("Template=") + kImgTemplate});
+                     std::string("Template=") + kImgTemplate}) +
+              Video();
   EXPECT_EQ(File(), expected);
 }
 
@@ -177,7 +222,7 @@ TEST_F(SettingsFileTest, LongValueIsUsedAndWrittenWhole) {
                            std::string("Extention=") + kImgExtensions, "[href]",
                            std::string("Extention=") + kHrefExtensions,
                            std::string("Template=") + kHrefTemplate}) +
-                        Help());
+                        Video() + Help());
 }
 
 // Line ends as the Windows profile functions read them: a lone CR ends a
@@ -204,7 +249,7 @@ TEST_F(SettingsFileTest, EveryLineEndReadsTheSameOnEveryRun) {
                            "[img]", std::string("Extention=") + kImgExtensions,
                            std::string("Template=") + kImgTemplate},
                           "\r") +
-                        Help("\r"));
+                        Video("\r") + Help("\r"));
 }
 
 TEST_F(SettingsFileTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
@@ -216,7 +261,7 @@ TEST_F(SettingsFileTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
       {5, Lines({"[href]", "Extention=.zip;",
                  std::string("Template=") + kHrefTemplate, "[img]",
                  "Template=<I>", std::string("Extention=") + kImgExtensions,
-                 "[help]", Cp932(kHelp[1])})},
+                 "[video]", std::string("Extention=") + kVideoExtensions})},
   };
   for (const auto& [allowed, after] : cases) {
     File() = before;
@@ -229,6 +274,67 @@ TEST_F(SettingsFileTest, RefusedWriteEndsWritingAndKeepsWhatWasRead) {
     EXPECT_EQ(s.img_extensions, kImgExtensions) << allowed;
     EXPECT_EQ(File(), after) << allowed;
   }
+}
+
+TEST_F(SettingsFileTest, EverySectionThatListsExtensionsIsAKindOfItsOwn) {
+  File() =
+      Lines({"[pdf]", "Extention=.PDF;",
+             "Template=<a href=\"#PATH_URL#\">#NAME#</a>", "[notes]", "keep=1",
+             "[Fonts]", "Extention=.woff2;.TTF;", "[HREF]", "Extention=.zip;",
+             "[Video]", "Template=<v>", "[site]", "Root=..\\site; D:\\WWW"});
+  Settings s = Run();
+  ASSERT_EQ(s.own_kinds.size(), 2u);
+  EXPECT_EQ(s.own_kinds[0].section, "pdf");
+  EXPECT_EQ(s.own_kinds[0].extensions, ".pdf;");
+  EXPECT_EQ(s.own_kinds[0].template_text, "<a href=\"#PATH_URL#\">#NAME#</a>");
+  EXPECT_EQ(s.own_kinds[1].section, "Fonts");
+  EXPECT_EQ(s.own_kinds[1].extensions, ".woff2;.ttf;");
+  EXPECT_EQ(s.own_kinds[1].template_text, kHrefTemplate);
+  EXPECT_EQ(s.href_extensions, ".zip;");
+  EXPECT_EQ(s.video_extensions, kVideoExtensions);
+  EXPECT_EQ(s.video_template, "<v>");
+  EXPECT_EQ(s.site_roots, "..\\site; D:\\WWW");
+  // Lists come back lower-cased and a missing template with the link's;
+  // the program's sections are found in any case, [site] is only read.
+  EXPECT_EQ(File(),
+            Lines({"[pdf]", "Extention=.pdf;",
+                   "Template=<a href=\"#PATH_URL#\">#NAME#</a>", "[notes]",
+                   "keep=1", "[Fonts]", "Extention=.woff2;.ttf;",
+                   std::string("Template=") + kHrefTemplate, "[HREF]",
+                   "Extention=.zip;", std::string("Template=") + kHrefTemplate,
+                   "[Video]", "Template=<v>",
+                   std::string("Extention=") + kVideoExtensions, "[site]",
+                   "Root=..\\site; D:\\WWW", "[img]",
+                   std::string("Extention=") + kImgExtensions,
+                   std::string("Template=") + kImgTemplate}) +
+                Help());
+  EXPECT_EQ(Run().own_kinds.size(), 2u) << "the second run reads the same";
+}
+
+TEST_F(SettingsFileTest, EnglishHelpForEveryPlaceholderAfterTheFirstLines) {
+  fake.locale.shows_japanese = false;
+  Run();
+  const std::string& file = File();
+  const std::string_view in_order[] = {
+      "[help]\nFunction=copies the information of the dropped files to the "
+      "clipboard, following the template\nKinds=a section with Extention= and "
+      "Template= adds a kind, for instance [pdf] with the two lines "
+      "Extention=.pdf; and Template=<a href=\"#PATH_URL#\">#NAME_HTML#</a>\n"
+      "Site=",
+      "[tag_help]\n#NAME#=file name\n#SIZE#=size of the file (byte)\n"
+      "#WIDTH#=width of the picture\n#HEIGHT#=height of the picture\n"
+      "#DIR1#=name of the folder one level up\n"
+      "#DIR2#=name of the folder two levels up\n#CRLF#=line break\n"
+      "#NAME_URL#=",
+      "\n#DURATION#=length of the video (m:ss, h:mm:ss from one hour, parts "
+      "of a second dropped; empty when there is none)\n#PATH_URL#=",
+  };
+  std::size_t at = 0;
+  for (std::string_view part : in_order) {
+    at = file.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part;
+  }
+  EXPECT_EQ(file.find("\x83"), std::string::npos) << "no Japanese";
 }
 
 // The settings meet the arguments in one encoding: the file's own bytes when

@@ -163,6 +163,40 @@ TEST(Template, TheSevenAreFoundFirstSoTheirTemplatesKeepTheirSnippets) {
     EXPECT_EQ(Expand(c.templ, Facts(), kRules), c.snippet) << c.templ;
 }
 
+TEST(Template, LengthAndSitePathInAnyKindOfTemplate) {
+  FileFacts f = Facts("clip.mp4");
+  f.width = 1280;
+  f.height = 720;
+  f.duration = 754.9;
+  f.path_url = "/video/clip.mp4";
+  struct {
+    const char* templ;
+    const char* snippet;
+  } cases[] = {
+      {"<video src=\"#PATH_URL#\" width=#WIDTH# height=#HEIGHT# controls>"
+       "</video> (#DURATION#)",
+       "<video src=\"/video/clip.mp4\" width=1280 height=720 controls>"
+       "</video> (12:34)"},
+      {"#duration#|#Path_Url#", "12:34|/video/clip.mp4"},
+      // The seven keep their '#' before the longer words.
+      {"#NAME#DURATION#", "clip.mp4DURATION#"},
+      {"#DIR1#PATH_URL#", "DocsPATH_URL#"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Expand(c.templ, f, kRules), c.snippet) << c.templ;
+  // Neither is searched in the values of others.
+  FileFacts named = Facts("#DURATION#.png");
+  named.path_url = "/#PATH_URL#";
+  EXPECT_EQ(Expand("#NAME# #PATH_URL# [#DURATION#]", named, kRules),
+            "#DURATION#.png /#PATH_URL# []");
+}
+
+TEST(Template, TellsWhichPlaceholdersItHolds) {
+  EXPECT_TRUE(Template("<a href=\"#path_url#\">", kRules).Holds("#PATH_URL#"));
+  EXPECT_FALSE(Template("#NAME#PATH_URL#", kRules).Holds("#PATH_URL#"));
+  EXPECT_FALSE(Template("#NAME#", kRules).Holds("#PATH_URL#"));
+}
+
 TEST(Template, FormsAreNeverFormedFromInsertedValues) {
   struct {
     const char* name;

@@ -126,6 +126,11 @@ class PosixProfileFile final : public ProfileFile {
     return value ? *value : fallback;
   }
 
+  std::vector<std::string> Sections() override {
+    Load();
+    return text_->SectionNames();
+  }
+
   // Writes go to the copy in memory; Flush() replaces the file.
   base::Status Write(const std::string& section, const std::string& key,
                      const std::string& value) override {

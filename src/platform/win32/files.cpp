@@ -161,6 +161,7 @@ class Win32Files final : public Files {
   }
 
   std::string_view PathSeparators() const override { return "\\:"; }
+  bool WindowsNames() const override { return true; }
 
   const Files& ForPaths(text::Encoding encoding) const override;
 

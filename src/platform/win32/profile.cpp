@@ -47,6 +47,49 @@ class Win32ProfileFile final : public ProfileFile {
     }
   }
 
+  // The system gives the names one after another, each ended by a zero
+  // byte, and cuts the list to a buffer that is too small.
+  std::vector<std::string> Sections() override {
+    std::vector<std::string> names;
+    if (wide_) {
+      std::wstring list;
+      for (DWORD size = 4096;; size *= 2) {
+        list.resize(size);
+        DWORD n = win32::System().GetPrivateProfileSectionNamesW(
+            list.data(), size, wide_path_.c_str());
+        if (n + 2 < size || size >= 0x1000000) {
+          list.resize(n);
+          break;
+        }
+      }
+      for (std::size_t at = 0; at < list.size();) {
+        std::size_t end = list.find(L'\0', at);
+        if (end == std::wstring::npos) end = list.size();
+        if (end > at)
+          names.push_back(win32::FromWide(list.substr(at, end - at), CP_ACP));
+        at = end + 1;
+      }
+      return names;
+    }
+    std::string list;
+    for (DWORD size = 4096;; size *= 2) {
+      list.resize(size);
+      DWORD n = win32::System().GetPrivateProfileSectionNamesA(
+          list.data(), size, path_.c_str());
+      if (n + 2 < size || size >= 0x1000000) {
+        list.resize(n);
+        break;
+      }
+    }
+    for (std::size_t at = 0; at < list.size();) {
+      std::size_t end = list.find('\0', at);
+      if (end == std::string::npos) end = list.size();
+      if (end > at) names.push_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    return names;
+  }
+
   // A value the file holds already, as this program reads it, is not
   // written again: the profile functions write through the ANSI code page,
   // which would lose what it cannot hold (characters of a UTF-16 file, the
@@ -133,6 +176,8 @@ class TextProfileFile final : public ProfileFile {
                    const std::string& fallback) override {
     return text_.Get(section, key).value_or(fallback);
   }
+
+  std::vector<std::string> Sections() override { return text_.SectionNames(); }
 
   base::Status Write(const std::string& section, const std::string& key,
                      const std::string& value) override {

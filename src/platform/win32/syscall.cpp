@@ -65,6 +65,8 @@ const Syscalls table = {
     {"MessageBoxW", ::MessageBoxW, 0},
     {"GetCurrentProcess", ::GetCurrentProcess, 0},
     {"GetProcessAffinityMask", ::GetProcessAffinityMask, FALSE},
+    {"GetPrivateProfileSectionNamesA", ::GetPrivateProfileSectionNamesA, 0},
+    {"GetPrivateProfileSectionNamesW", ::GetPrivateProfileSectionNamesW, 0},
 };
 
 }  // namespace

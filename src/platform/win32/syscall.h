@@ -89,6 +89,11 @@ struct Syscalls {
   // The processors the file work may use.
   Syscall<decltype(&::GetCurrentProcess)> GetCurrentProcess;
   Syscall<decltype(&::GetProcessAffinityMask)> GetProcessAffinityMask;
+  // The settings file's sections, each a kind when it lists extensions.
+  Syscall<decltype(&::GetPrivateProfileSectionNamesA)>
+      GetPrivateProfileSectionNamesA;
+  Syscall<decltype(&::GetPrivateProfileSectionNamesW)>
+      GetPrivateProfileSectionNamesW;
 };
 
 // The table.

@@ -44,6 +44,9 @@ def base(tmp):
     ffmpeg(tmp / "av1.mp4", "-c:v", "libaom-av1", "-cpu-used", "8")
     ffmpeg(tmp / "hevc.mp4", "-c:v", "libx265", "-tag:v", "hvc1",
            "-x265-params", "log-level=error")
+    # Coded 320 by 184, shown less its conformance window.
+    ffmpeg(HERE / "hevc-cropped.mp4", "-c:v", "libx265", "-tag:v", "hvc1",
+           "-x265-params", "log-level=error", size="320x180")
     ffmpeg(HERE / "mpeg4-part2.mp4", "-c:v", "mpeg4")
     ffmpeg(tmp / "vp8.webm", "-c:v", "libvpx")
     ffmpeg(tmp / "long.webm", "-c:v", "libvpx", seconds="3")
