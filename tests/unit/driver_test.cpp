@@ -295,15 +295,25 @@ class ThreadWorkers final : public platform::Workers {
   unsigned asked_for = 0;
 };
 
-// A PNG's signature, header chunk and the start of its picture data: all
-// the reader asks for.
+// A PNG's signature, header chunk (with its checksum, which browsers
+// check) and the start of its picture data: all the reader asks for.
 std::string PngHeader(std::uint32_t width, std::uint32_t height) {
-  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  std::string ihdr("IHDR", 4);
   for (std::uint32_t v : {width, height})
     for (int shift = 24; shift >= 0; shift -= 8)
-      png += static_cast<char>((v >> shift) & 0xFF);
-  return png + std::string("\x08\x02\0\0\0\0\0\0\0", 9) +
-         std::string("\0\0\0\0IDAT", 8);
+      ihdr += static_cast<char>((v >> shift) & 0xFF);
+  ihdr += std::string("\x08\x02\0\0\0", 5);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : ihdr) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k)
+      crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  crc = ~crc;
+  std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12) + ihdr;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png += static_cast<char>((crc >> shift) & 0xFF);
+  return png + std::string("\0\0\0\0IDAT", 8);
 }
 
 TEST_F(DriverTest, ManyArgumentsSharedOutAmongThreadsKeepTheirOrder) {
