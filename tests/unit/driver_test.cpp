@@ -227,6 +227,67 @@ TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
   }
 }
 
+TEST_F(DriverTest, WhereNobodyReadsTheReportANoticeSaysWhyInWords) {
+  using Tool = platform::ClipboardTool;
+  Tool failed{"xclip",         "", false, false, base::Status::Failed(0),
+              "exit status 1", ""};
+  Tool not_started{"xsel", "", false, false, base::Status::Failed(13), "", ""};
+  Tool no_display{"wl-copy", "no Wayland display", true, false, {}, "", ""};
+  Tool missing{"xclip", "not on PATH", false, true, {}, "", ""};
+  const struct {
+    const char* name;
+    std::vector<Tool> tools;
+    bool held;
+    const char* body;
+  } cases[] = {
+      {"held by another program",
+       {},
+       true,
+       "Another program is using the clipboard.\n"
+       "Close that program or wait until it is done, then choose Retry."},
+      {"refused by the system",
+       {},
+       false,
+       "Windows did not take the text: error 5\n"
+       "Choose Retry to try again."},
+      {"a tool's end and one not started",
+       {no_display, failed, not_started},
+       false,
+       "xclip could not take the text: exit status 1\n"
+       "xsel could not be started: error 13\n"
+       "Check that the desktop session is running, then try again."},
+      {"no display",
+       {no_display, no_display},
+       false,
+       "There is no display to connect to (neither WAYLAND_DISPLAY nor "
+       "DISPLAY is set).\nRun tagclip from within a desktop session."},
+      {"no tool",
+       {no_display, missing, missing},
+       false,
+       "No clipboard tool is installed: tagclip needs wl-copy on Wayland, "
+       "xclip or xsel on X11.\nInstall one (for example: sudo apt install "
+       "wl-clipboard xclip), then try again."},
+  };
+  fake.console.unattended = true;
+  fake.locale.shows_japanese = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.console.writes.clear();
+    fake.console.notices.clear();
+    fake.clipboard.result = base::Status::Failed(5);
+    fake.clipboard.tools = c.tools;
+    fake.clipboard.held = c.held;
+    EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 1);
+    // The report is written all the same, the notice shown in its place.
+    EXPECT_THAT(
+        fake.console.writes,
+        ElementsAre(::testing::StartsWith("Exception Exception "), "\r\n"));
+    EXPECT_THAT(fake.console.notices,
+                ElementsAre(std::pair<std::string, std::string>(
+                    "Nothing was copied", c.body)));
+  }
+}
+
 // Held by another program for the first `busy` hand-offs.
 class BusyClipboard final : public platform::Clipboard {
  public:
