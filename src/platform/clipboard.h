@@ -21,8 +21,6 @@ struct PathSkip {
 // One tool that the text was offered to, or passed over, for the trace.
 struct ClipboardTool {
   std::string name;
-  // The PATH entries passed over in looking for it, in order.
-  std::vector<PathSkip> skipped;
   // Why it was not started ("not on PATH", "no X display"); empty when it
   // was.
   std::string not_tried;
@@ -37,6 +35,8 @@ struct ClipboardTool {
   std::string ended;
   // The first line of what it wrote on its standard error.
   std::string said;
+  // The PATH entries passed over in looking for it, in order.
+  std::vector<PathSkip> skipped = {};
 };
 
 class Clipboard {
