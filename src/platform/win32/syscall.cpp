@@ -65,6 +65,12 @@ const Syscalls table = {
     {"MessageBoxW", ::MessageBoxW, 0},
     {"GetCurrentProcess", ::GetCurrentProcess, 0},
     {"GetProcessAffinityMask", ::GetProcessAffinityMask, FALSE},
+    {"LoadLibraryW", ::LoadLibraryW, 0},
+    {"GetProcAddress", ::GetProcAddress, 0},
+    {"FreeLibrary", ::FreeLibrary, FALSE},
+    {"lstrcmpiW", ::lstrcmpiW, 0},
+    {"GetShortPathNameW", ::GetShortPathNameW, 0},
+    {"GetLongPathNameW", ::GetLongPathNameW, 0},
     {"GetPrivateProfileSectionNamesA", ::GetPrivateProfileSectionNamesA, 0},
     {"GetPrivateProfileSectionNamesW", ::GetPrivateProfileSectionNamesW, 0},
 };
