@@ -26,7 +26,8 @@ using Syscall = base::Syscall<Function, LastErrorPlace>;
 // Every system call the layer makes, each with the value it returns on
 // failure. The backends call the system only through System(), but for
 // GetLastError and SetLastError, which are where the entries leave their
-// error.
+// error, and the methods of the COM objects the table's calls give (the
+// shell link), which are reached through the objects' own interfaces.
 struct Syscalls {
   Syscall<decltype(&::CreateFileA)> CreateFileA;
   Syscall<decltype(&::ReadFile)> ReadFile;
