@@ -19,9 +19,10 @@ namespace tagclip::imaging {
 // IHDR, no critical chunk browsers do not know, one PLTE of 3 to 768 bytes
 // whose checksum holds, and at most one fcTL, which (when its checksum holds)
 // must be frame 0 and cover the whole picture with known dispose and blend
-// operations; an IEND before any IDAT. An eXIf or fcTL whose checksum fails
-// is passed over, as browsers do. Left out, since they need the picture
-// data: IDAT's content and checksums, later frames (fdAT and their fcTL).
+// operations; and no IEND before IDAT. An eXIf or fcTL whose checksum fails
+// is passed over, as browsers do; so is a chunk of any other type. Left
+// out, since they need the picture data: IDAT's content and checksums, later
+// frames (fdAT and their fcTL).
 
 namespace {
 
