@@ -15,6 +15,7 @@ import os
 import subprocess
 import sys
 import time
+import unicodedata
 import zipfile
 from pathlib import Path
 
@@ -44,6 +45,24 @@ def stamp():
     return time.gmtime(max(seconds, 315532800))[:6]
 
 
+def width(line):
+    """The columns a line takes in a fixed-width font: two for a wide
+    character (Japanese), one for the others."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1
+               for c in line)
+
+
+def underlined(text):
+    """`text` with every title's underline ("===" or "---" on the next
+    line) as wide as the title, once the version is filled in."""
+    lines = text.split("\n")
+    for i in range(1, len(lines)):
+        rule = lines[i]
+        if rule and set(rule) in ({"="}, {"-"}) and lines[i - 1].strip():
+            lines[i] = rule[0] * width(lines[i - 1])
+    return "\n".join(lines)
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -53,8 +72,8 @@ def main():
     when = stamp()
 
     def text(name):
-        return (HERE / name).read_text(encoding="utf-8").replace(
-            "@VERSION@", version)
+        return underlined((HERE / name).read_text(encoding="utf-8").replace(
+            "@VERSION@", version))
 
     entries = []
     for folder, build in builds.items():

@@ -353,6 +353,14 @@ class InstallTreeTest(unittest.TestCase):
                      "wl-copy", "TAGCLIP_TRACE", "TAGCLIP_NOTIFY",
                      "--help", "--version"):
             self.assertIn(word, page)
+        # The line that undoes an association made by hand, as the READMEs
+        # give it.
+        source = Path(__file__).parents[2]
+        undo = [line.strip() for line in
+                (source / "README.md").read_text().splitlines()
+                if line.startswith("    ") and "mimeapps.list" in line]
+        self.assertEqual(len(undo), 1, undo)
+        self.assertIn(undo[0], page)
 
     def test_example_settings_file_works_and_keeps_its_remarks(self):
         example = self.prefix / "share/doc/tagclip/tagclip.ini.example"

@@ -298,9 +298,13 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 body = ("tagclip " + self.version + "\n"
                         + WHAT_IT_DOES[lang] + "\n" + {
-                            JA: "ファイルをここにドロップして使います。\n"
+                            JA: "使うときは、このプログラムのアイコン (ショート"
+                                "カットやランチャーでもかまいません) にファイルを"
+                                "ドロップします。\n"
                                 f"設定ファイル: {self.settings_file}",
-                            WESTERN: "Drop files on it to use it.\n"
+                            WESTERN: "To use it, drop files on its icon: the "
+                                     "program itself, a shortcut or a "
+                                     "launcher.\n"
                                      f"Settings file: {self.settings_file}",
                         }[lang])
                 self.assertEqual(self.new_notifications(),

@@ -65,9 +65,11 @@ class WineHelpTest(WineProgramTestCase):
                 self.assertEqual((r.returncode, title), (0, "tagclip"))
                 self.assertEqual(self.wine.dialog_buttons, ["ok"])
                 drop, settings = {
-                    JA: ("ファイルをここにドロップして使います。",
-                         "設定ファイル: "),
-                    WESTERN: ("Drop files on it to use it.",
+                    JA: ("使うときは、このプログラムのアイコン (ショートカット"
+                         "やランチャーでもかまいません) にファイルをドロップ"
+                         "します。", "設定ファイル: "),
+                    WESTERN: ("To use it, drop files on its icon: the program "
+                              "itself, a shortcut or a launcher.",
                               "Settings file: "),
                 }[lang]
                 self.assertEqual(text, "\r\n".join([

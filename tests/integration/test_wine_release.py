@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import unicodedata
 import unittest
 import zipfile
 from pathlib import Path
@@ -196,8 +197,16 @@ class WineReleaseZipTest(WineProgramTestCase):
                 data = z.read(top + name)
                 # UTF-8 with a byte-order mark, CR LF only: Notepad's form.
                 self.assertTrue(data.startswith(b"\xef\xbb\xbf"))
-                data.decode("utf-8")
+                lines = data.decode("utf-8").split("\r\n")
                 self.assertEqual(data.count(b"\n"), data.count(b"\r\n"))
+                # Every title's underline as wide as the title in Notepad's
+                # fixed-width font (a Japanese character two columns).
+                for above, rule in zip(lines, lines[1:]):
+                    if rule and set(rule) in ({"="}, {"-"}) and above.strip():
+                        self.assertEqual(len(rule), sum(
+                            2 if unicodedata.east_asian_width(c) in "WF"
+                            else 1 for c in above.lstrip("\ufeff")),
+                            (above, rule))
             self.assertIn("ドロップ", z.read(top + "README-ja.txt").decode())
             script = z.read(top + "SendTo.vbs")
             self.assertEqual(script.count(b"\n"), script.count(b"\r\n"))
