@@ -428,11 +428,14 @@ int Run(platform::Platform& platform) {
     if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
     const bool about = ShowsAbout(platform);
+    const text::Encoded<std::vector<std::string>> given =
+        platform.command_line.Arguments();
+    // The clipboard tool starts at once, to be ready when the text is: its
+    // start-up then runs beside the settings phase and the files.
+    if (!given.value.empty()) platform.clipboard.Prepare();
     // The settings are read, then the file is completed with them and its
     // help, before any argument is looked at.
     settings::SettingsFile file = settings::OpenSettingsFile(platform);
-    const text::Encoded<std::vector<std::string>> given =
-        platform.command_line.Arguments();
     const text::Encoded<settings::Settings> settings =
         settings::ReadSettings(file, platform.locale, given.encoding);
     settings::SettingsFileReport report{file.path};
@@ -453,7 +456,6 @@ int Run(platform::Platform& platform) {
     const std::vector<std::string> arguments =
         ArgumentsIn(given, settings.encoding, platform.locale).value;
     trace.UsePaths(settings.encoding, platform.locale);
-    if (!arguments.empty()) platform.clipboard.Prepare();
     // Relative site roots start from the settings file's folder.
     const std::string settings_path =
         file.path.encoding == settings.encoding ? file.path.value

@@ -1,8 +1,24 @@
 // AVIF and HEIF: the ISO base media boxes, and the primary item's size from
 // its properties (portable).
+//
+// Checked in an AVIF, as browsers refuse it otherwise: a meta box of version 0,
+// boxes that lie within their containers and fill the meta and item property
+// boxes whole (none running to its container's end there), a picture handler
+// (version 0, zero reserved fields, a name that ends), a whole item location
+// box that locates the primary item in at least one extent, which is of type
+// av01 (with its AV1 configuration: marker and version 1, no reserved bits) or
+// grid, as many item information entries as the box counts, the primary's of
+// version 2 or 3 with a name that ends, colour information without reserved
+// bits, association entries the box holds that name properties there, no
+// unknown property marked essential, version 0 of the spatial extent and pixel
+// information, the latter with channels of the depth the AV1 configuration
+// gives, and the decoders' bounds on size. Left out, since they need the
+// picture data: where the item locations point and the coded AV1 data itself. A
+// HEIF picture is read as its viewers read it.
 #include <algorithm>
 #include <bitset>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "imaging/formats.h"
@@ -111,9 +127,11 @@ constexpr std::size_t kProperties = 0x8000;
 constexpr std::size_t kMaxAssociations = 1024;
 
 // The indices of the properties that the association boxes give `item`, in
-// their order; nothing when one of the boxes is damaged.
+// their order, those marked essential in `essential`; nothing when one of the
+// boxes is damaged.
 std::optional<std::vector<std::uint16_t>> AssociatedProperties(
-    ByteReader& r, const Box& iprp, std::uint32_t item) {
+    ByteReader& r, const Box& iprp, std::uint32_t item,
+    std::bitset<kProperties>& essential) {
   std::vector<std::uint16_t> associated;
   for (std::uint64_t pos = iprp.body;;) {
     std::optional<Box> ipma = FindBox(r, pos, iprp.end, "ipma");
@@ -142,17 +160,21 @@ std::optional<std::vector<std::uint16_t>> AssociatedProperties(
           auto v = r.U16(at, kBig);
           if (!v) return std::nullopt;
           index = *v & 0x7FFF;
+          if (*id == item && (*v & 0x8000)) essential[index] = true;
           at += 2;
         } else {
           auto v = r.U8(at);
           if (!v) return std::nullopt;
           index = *v & 0x7F;
+          if (*id == item && (*v & 0x80)) essential[index] = true;
           at += 1;
         }
         if (*id == item && index != 0 && associated.size() < kMaxAssociations)
           associated.push_back(index);
       }
       if (at > ipma->end) return std::nullopt;
+      // Entries the box claims but does not hold.
+      if (i + 1 < *entries && at >= ipma->end) return std::nullopt;
     }
   }
   return associated;
@@ -183,22 +205,195 @@ std::optional<std::vector<std::optional<Box>>> Properties(
   return boxes;
 }
 
+// Whether the boxes from `pos` to `end` follow each other to the end, each
+// within the container.
+bool BoxesFill(ByteReader& r, std::uint64_t pos, std::uint64_t end) {
+  for (int step = 0; step < kMaxSteps && pos < end; ++step) {
+    // A box that runs to the end of its container (size 0) is for the
+    // file's last box alone.
+    if (r.U32(pos, kBig) == 0u) return false;
+    std::optional<Box> box = BoxAt(r, pos, end);
+    if (!box) return false;
+    pos = box->end;
+  }
+  return pos == end;
+}
+
+// Whether a string that starts at `pos` ends (with a zero byte) before
+// `end`.
+bool NameEnds(ByteReader& r, std::uint64_t pos, std::uint64_t end) {
+  for (; pos < end && pos < kNoEnd; ++pos) {
+    auto b = r.U8(pos);
+    if (!b) return false;
+    if (*b == 0) return true;
+  }
+  return false;
+}
+
+// Whether the item location box is whole and locates `item`.
+bool ItemLocated(ByteReader& r, const Box& iloc, std::uint32_t item) {
+  unsigned char h[6];
+  if (!r.Read(iloc.body, h, 6) || h[0] > 2) return false;
+  unsigned version = h[0];
+  unsigned offset_size = h[4] >> 4, length_size = h[4] & 15;
+  unsigned base_size = h[5] >> 4, index_size = version ? h[5] & 15 : 0;
+  auto valid = [](unsigned n) { return n == 0 || n == 4 || n == 8; };
+  if (!valid(offset_size) || !valid(length_size) || !valid(base_size) ||
+      !valid(index_size))
+    return false;
+  std::uint64_t at = iloc.body + 6;
+  std::optional<std::uint32_t> items;
+  if (version < 2) {
+    if (auto n = r.U16(at, kBig)) items = *n;
+    at += 2;
+  } else {
+    items = r.U32(at, kBig);
+    at += 4;
+  }
+  if (!items) return false;
+  bool found = false;
+  for (std::uint32_t i = 0; i < *items && i < kMaxSteps; ++i) {
+    std::optional<std::uint32_t> id;
+    if (version < 2) {
+      if (auto v = r.U16(at, kBig)) id = *v;
+      at += 2;
+    } else {
+      id = r.U32(at, kBig);
+      at += 4;
+    }
+    if (!id) return false;
+    if (version >= 1) {
+      auto method = r.U16(at, kBig);
+      if (!method || (*method & 15) > 2) return false;
+      at += 2;
+    }
+    at += 2 + base_size;  // the data reference and base offset
+    auto extents = r.U16(at, kBig);
+    if (!extents || *extents == 0) return false;
+    at +=
+        2 + std::uint64_t{*extents} * (index_size + offset_size + length_size);
+    if (at > iloc.end) return false;
+    found = found || *id == item;
+  }
+  return found;
+}
+
+// The item type that the item information box gives `item` (versions 2 and
+// 3 of its entries, the ones that carry a type); nothing without one.
+std::optional<std::string> ItemType(ByteReader& r, const Box& iinf,
+                                    std::uint32_t item) {
+  auto version = r.U8(iinf.body);
+  if (!version) return std::nullopt;
+  // The entry count, then that many entries, each an infe box.
+  std::optional<std::uint32_t> count;
+  if (*version == 0) {
+    if (auto n = r.U16(iinf.body + 4, kBig)) count = *n;
+  } else {
+    count = r.U32(iinf.body + 4, kBig);
+  }
+  if (!count) return std::nullopt;
+  std::uint64_t pos = iinf.body + 4 + (*version == 0 ? 2 : 4);
+  std::optional<std::string> found;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    if (i >= kMaxSteps) return std::nullopt;
+    std::optional<Box> infe = BoxAt(r, pos, iinf.end);
+    if (!infe || !infe->Is("infe")) return std::nullopt;
+    pos = infe->end;
+    auto v = r.U8(infe->body);
+    if (!v || (*v != 2 && *v != 3)) return std::nullopt;
+    std::uint64_t at = infe->body + 4;
+    std::optional<std::uint32_t> id;
+    if (*v == 2) {
+      if (auto i = r.U16(at, kBig)) id = *i;
+      at += 2;
+    } else {
+      id = r.U32(at, kBig);
+      at += 4;
+    }
+    char type[4];
+    if (!id || at + 6 > infe->end || !r.Read(at + 2, type, 4) ||
+        !NameEnds(r, at + 6, infe->end))
+      return std::nullopt;
+    if (*id == item && !found) found = std::string(type, 4);
+  }
+  return found;
+}
+
+// Whether the handler box says the items are pictures.
+// Whether the handler box says the items are pictures: version 0, the
+// type "pict" between zeros, then a name that ends within the box.
+bool PictureHandler(ByteReader& r, const Box& hdlr) {
+  unsigned char h[24];
+  if (hdlr.body + 24 > hdlr.end || !r.Read(hdlr.body, h, 24) || h[0] != 0 ||
+      Get32(h + 4, kBig) != 0 || std::memcmp(h + 8, "pict", 4) != 0)
+    return false;
+  for (int i = 12; i < 24; ++i)
+    if (h[i] != 0) return false;
+  return NameEnds(r, hdlr.body + 24, hdlr.end);
+}
+
 // The size from the item's image spatial extent (ispe), cut to its clean
 // aperture (clap) when `crop`, and turned by its rotation (irot): of each
 // kind the first in the order of the associations, as browsers take them. A
 // clean aperture comes before a rotation, so it applies to the picture as
 // coded.
+// The property types browsers know in an AVIF; one of another type that is
+// marked essential makes them refuse the picture.
+bool KnownAvifProperty(const Box& b) {
+  static constexpr std::string_view kKnown[] = {
+      "ispe", "pixi", "av1C", "colr", "clap", "irot", "imir",
+      "pasp", "auxC", "a1op", "lsel", "a1lx", "clli"};
+  return std::any_of(std::begin(kKnown), std::end(kKnown),
+                     [&](std::string_view k) { return b.Is(k); });
+}
+
 std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
                                    const std::vector<std::uint16_t>& associated,
-                                   bool crop) {
+                                   const std::bitset<kProperties>& essential,
+                                   bool avif, bool coded_av1) {
+  bool crop = !avif;
   auto boxes = Properties(r, ipco, associated);
   if (!boxes) return std::nullopt;
   std::optional<StoredSize> size;
   std::optional<StoredSize> aperture;
   std::optional<bool> turned;
+  std::optional<unsigned> av1_depth, pixel_depth;
   for (std::uint16_t index : associated) {
-    if (!(*boxes)[index]) continue;  // beyond the container
+    if (!(*boxes)[index]) {  // beyond the container
+      if (avif) return std::nullopt;
+      continue;
+    }
     const Box& property = *(*boxes)[index];
+    if (avif && essential[index] && !KnownAvifProperty(property))
+      return std::nullopt;
+    if (avif && property.Is("av1C")) {
+      // Its marker bit and version 1, then the profile and level, then the
+      // flags that give the depth.
+      unsigned char c[4];
+      if (property.body + 4 > property.end || !r.Read(property.body, c, 4) ||
+          c[0] != 0x81 || (c[3] & 0xE0) != 0)
+        return std::nullopt;
+      av1_depth = c[2] & 0x40 ? (c[2] & 0x20 ? 12 : 10) : 8;
+    } else if (avif && property.Is("pixi")) {
+      // After version and flags, the channel count and a depth for each.
+      auto channels = r.U8(property.body + 4);
+      if (r.U8(property.body) != 0 || !channels || *channels == 0 ||
+          property.body + 5 + *channels > property.end)
+        return std::nullopt;
+      for (unsigned i = 0; i < *channels; ++i) {
+        auto depth = r.U8(property.body + 5 + i);
+        if (!depth) return std::nullopt;
+        if (!pixel_depth) pixel_depth = *depth;
+        if (*depth != *pixel_depth) return std::nullopt;
+      }
+    } else if (avif && property.Is("ispe") && r.U8(property.body) != 0) {
+      return std::nullopt;
+    } else if (avif && property.Is("colr") &&
+               MagicAt(r, property.body, "nclx")) {
+      // Three code points, then the full-range flag above 7 reserved bits.
+      auto range = r.U8(property.body + 10);
+      if (!range || (*range & 0x7F) != 0) return std::nullopt;
+    }
     if (property.Is("ispe") && !size) {
       auto w = r.U32(property.body + 4, kBig);
       auto h = r.U32(property.body + 8, kBig);
@@ -220,7 +415,9 @@ std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
       turned = (*angle & 1) != 0;
     }
   }
-  if (!size) return size;
+  if (!size || (coded_av1 && !av1_depth) ||
+      (av1_depth && pixel_depth && *av1_depth != *pixel_depth))
+    return std::nullopt;
   // An aperture beyond the picture, or without an area, is not used.
   if (crop && aperture && aperture->width > 0 && aperture->height > 0 &&
       aperture->width <= size->width && aperture->height <= size->height) {
@@ -242,17 +439,45 @@ std::optional<StoredSize> Heif(ByteReader& r) {
   std::optional<Box> meta = FindBox(r, ftyp->end, kNoEnd, "meta");
   if (!meta) return std::nullopt;
   std::uint64_t children = meta->body + 4;  // after version and flags
+  if (brands.avif && r.U8(meta->body) != 0) return std::nullopt;
   std::optional<Box> pitm = FindBox(r, children, meta->end, "pitm");
   std::optional<Box> iprp = FindBox(r, children, meta->end, "iprp");
   if (!pitm || !iprp) return std::nullopt;
   std::optional<std::uint32_t> primary = PrimaryItem(r, *pitm);
   if (!primary) return std::nullopt;
+  std::bitset<kProperties> essential;
   std::optional<std::vector<std::uint16_t>> associated =
-      AssociatedProperties(r, *iprp, *primary);
+      AssociatedProperties(r, *iprp, *primary, essential);
   if (!associated || associated->empty()) return std::nullopt;
   std::optional<Box> ipco = FindBox(r, iprp->body, iprp->end, "ipco");
   if (!ipco) return std::nullopt;
-  return ItemSize(r, *ipco, *associated, !brands.avif);
+  bool coded_av1 = false;
+  if (brands.avif) {
+    // Browsers refuse an AVIF whose meta box does not hold its boxes whole,
+    // that has no picture handler, or whose primary item is no AV1 picture
+    // or grid with its configuration.
+    std::optional<Box> hdlr = FindBox(r, children, meta->end, "hdlr");
+    std::optional<Box> iinf = FindBox(r, children, meta->end, "iinf");
+    std::optional<Box> iloc = FindBox(r, children, meta->end, "iloc");
+    if (!BoxesFill(r, children, meta->end) ||
+        !BoxesFill(r, iprp->body, iprp->end) || !hdlr ||
+        !PictureHandler(r, *hdlr) || !iinf || !iloc ||
+        !ItemLocated(r, *iloc, *primary))
+      return std::nullopt;
+    std::optional<std::string> type = ItemType(r, *iinf, *primary);
+    if (!type || (*type != "av01" && *type != "grid")) return std::nullopt;
+    coded_av1 = *type == "av01";
+  }
+  std::optional<StoredSize> size =
+      ItemSize(r, *ipco, *associated, essential, brands.avif, coded_av1);
+  // Browsers decode an AVIF of at most 32,768 pixels each way and 16,384
+  // squared in all.
+  constexpr std::uint64_t kAvifMaxSide = 32768, kAvifMaxArea = 16384 * 16384;
+  if (size && brands.avif &&
+      (size->width > kAvifMaxSide || size->height > kAvifMaxSide ||
+       size->width * size->height > kAvifMaxArea))
+    return std::nullopt;
+  return size;
 }
 
 }  // namespace tagclip::imaging

@@ -23,20 +23,30 @@ struct Signature {
   std::string_view more;
   std::size_t more_at;
   std::optional<StoredSize> (*read)(ByteReader&);
+  // Whether browsers decode the format with their common bound on a
+  // picture's area (AVIF has a bound of its own; TIFF and HEIF they do not
+  // show).
+  bool area_bound;
 };
 
+// Browsers decode no picture of 2^29 pixels or more: four bytes each must
+// stay within a signed 32-bit count.
+constexpr std::uint64_t kMaxDecodedArea = (std::uint64_t{1} << 29) - 1;
+
 constexpr Signature kSignatures[] = {
-    {"\xFF\xD8\xFF"sv, 0, {}, 0, Jpeg},
-    {"\x89PNG\r\n\x1A\n"sv, 0, {}, 0, Png},
-    {"GIF87a"sv, 0, {}, 0, Gif},
-    {"GIF89a"sv, 0, {}, 0, Gif},
-    {"BM"sv, 0, {}, 0, Bmp},
-    {"RIFF"sv, 0, "WEBP"sv, 8, WebP},
-    {"ftyp"sv, 4, {}, 0, Heif},
-    {"II*\0"sv, 0, {}, 0, Tiff},
-    {"MM\0*"sv, 0, {}, 0, Tiff},
-    {"\0\0\1\0"sv, 0, {}, 0, Icon},
-    {"\0\0\2\0"sv, 0, {}, 0, Icon},
+    {"\xFF\xD8\xFF"sv, 0, {}, 0, Jpeg, true},
+    {"\x89PNG\r\n\x1A\n"sv, 0, {}, 0, Png, true},
+    {"GIF87a"sv, 0, {}, 0, Gif, true},
+    {"GIF89a"sv, 0, {}, 0, Gif, true},
+    {"BM"sv, 0, {}, 0, Bmp, true},
+    {"RIFF"sv, 0, "WEBP"sv, 8, WebP, true},
+    {"ftyp"sv, 4, {}, 0, Heif, false},
+    {"II*\0"sv, 0, {}, 0, Tiff, false},
+    {"MM\0*"sv, 0, {}, 0, Tiff, false},
+    {"II+\0"sv, 0, {}, 0, Tiff, false},  // BigTIFF
+    {"MM\0+"sv, 0, {}, 0, Tiff, false},
+    {"\0\0\1\0"sv, 0, {}, 0, Icon, true},
+    {"\0\0\2\0"sv, 0, {}, 0, Icon, true},
 };
 
 std::optional<StoredSize> ReadBySignature(ByteReader& r) {
@@ -48,7 +58,11 @@ std::optional<StoredSize> ReadBySignature(ByteReader& r) {
            std::memcmp(head + at, magic.data(), magic.size()) == 0;
   };
   for (const Signature& s : kSignatures) {
-    if (starts(s.magic, s.at) && starts(s.more, s.more_at)) return s.read(r);
+    if (!starts(s.magic, s.at) || !starts(s.more, s.more_at)) continue;
+    std::optional<StoredSize> size = s.read(r);
+    if (size && s.area_bound && size->width * size->height > kMaxDecodedArea)
+      return std::nullopt;
+    return size;
   }
   return std::nullopt;
 }

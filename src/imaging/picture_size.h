@@ -26,13 +26,13 @@ enum class PictureName {
 PictureName PictureNameOf(std::string_view path);
 
 // Recognises the format by its content: JPEG, PNG and APNG, GIF, BMP, WebP,
-// AVIF and HEIF, TIFF, ICO and CUR. A picture that its metadata turns by a
-// quarter is given turned, as a browser shows it. 0 and 0 for anything else,
-// and for damaged, truncated or implausible headers. Reads a few small pieces
-// at known offsets, never more than 1 MiB in all. A file named as SVG is
-// measured from its root element as browsers show it: 0 and 0 when it is not
-// well-formed SVG text (as far as the 1 MiB reaches), or when that shows it
-// without an area.
+// AVIF and HEIF, TIFF and BigTIFF, ICO and CUR. A picture that its metadata
+// turns by a quarter is given turned, as a browser shows it. 0 and 0 for
+// anything else, for damaged, truncated or implausible headers, and for headers
+// a browser refuses to show. Reads a few small pieces at known offsets, never
+// more than 1 MiB in all. A file named as SVG is measured from its root element
+// as browsers show it: 0 and 0 when it is not well-formed SVG text (as far as
+// the 1 MiB reaches), or when that shows it without an area.
 ImageSize ReadPictureSize(platform::ReadableFile& file,
                           PictureName name = PictureName::kAny);
 

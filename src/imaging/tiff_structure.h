@@ -1,5 +1,6 @@
 // The TIFF structure (a header and its image file directories) that TIFF
-// pictures are made of and that JPEG and PNG carry as EXIF (portable).
+// pictures (plain and BigTIFF) are made of and that JPEG and PNG carry as EXIF
+// (portable).
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,21 @@ struct TiffFacts {
 // A TIFF header and its directories at `base`, its bytes ending at `limit`.
 class TiffReader {
  public:
-  TiffReader(ByteReader& r, std::uint64_t base, std::uint64_t limit)
-      : r_(r), base_(base), limit_(limit) {}
+  // What a directory cut short by `limit` gives: nothing (a TIFF picture),
+  // or the entries before the cut (EXIF, as browsers read it).
+  enum CutDirectory { kDamaged, kEntriesCount };
+
+  // Whether a BigTIFF header is read too (TIFF pictures; EXIF is always
+  // plain TIFF).
+  enum Kinds { kPlainOnly, kBigToo };
+
+  TiffReader(ByteReader& r, std::uint64_t base, std::uint64_t limit,
+             CutDirectory cut = kDamaged, Kinds kinds = kPlainOnly)
+      : r_(r),
+        base_(base),
+        limit_(limit),
+        cut_(cut),
+        big_allowed_(kinds == kBigToo) {}
 
   // The facts of the first directory, and of the EXIF directory it points
   // to; nothing without a valid header.
@@ -35,7 +49,8 @@ class TiffReader {
   struct Entry;
 
   bool Within(std::uint64_t offset, std::uint64_t n) const;
-  bool ReadDirectory(std::uint32_t offset, bool first, TiffFacts& facts);
+  bool ReadDirectory(std::uint64_t offset, bool first, TiffFacts& facts);
+  std::uint64_t Wide(const unsigned char* p) const;
   std::optional<std::uint16_t> Short(const Entry& e) const;
   std::optional<std::uint32_t> ShortOrLong(const Entry& e) const;
   std::optional<float> Rational(const Entry& e);
@@ -43,6 +58,9 @@ class TiffReader {
   ByteReader& r_;
   std::uint64_t base_;
   std::uint64_t limit_;
+  CutDirectory cut_;
+  bool big_allowed_;
+  bool big_ = false;
   Endian endian_ = Endian::kBig;
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/profile_text.h"
@@ -115,6 +116,14 @@ class FakeClipboard final : public platform::Clipboard {
   std::string text = "before";
   int calls = 0;
   base::Status result;
+  // What a failed hand-off tells: the tools tried, and whether another
+  // program held the clipboard.
+  std::vector<platform::ClipboardTool> tools;
+  bool held = false;
+  std::vector<platform::ClipboardTool> ToolsTried() const override {
+    return tools;
+  }
+  bool Held() const override { return held; }
 
   text::Encoding encoding = text::Encoding::kCodePage;
   base::Status PutText(const std::string& t) override {
@@ -133,6 +142,15 @@ class FakeConsole final : public platform::Console {
   std::vector<std::string> writes;
   bool tracing = false;
   std::vector<std::string> traces;
+  // Nobody reads the output: the notices shown, as title and body.
+  bool unattended = false;
+  std::vector<std::pair<std::string, std::string>> notices;
+  bool Unattended() const override { return unattended; }
+  bool ShowNotice(const platform::Notice& notice,
+                  platform::NoticeKind) override {
+    notices.emplace_back(notice.title, notice.body);
+    return false;
+  }
 
   // The user's answers to the boxes that offer to try again, in turn; past
   // them, Cancel. A console without such boxes answers none.

@@ -18,8 +18,9 @@ def chunk(kind, data):
 def write(out, width, height, rows=None, colour=RGB, level=6, idat_size=None):
     """Writes a PNG to the binary file `out`, its rows taken one by one from
     `rows` (each the bytes of a row's samples); with no rows, only the
-    signature, the header and the end, all a size reader needs. The picture
-    data goes in chunks of `idat_size` bytes, or in one."""
+    signature, the header, an empty data chunk (browsers refuse a PNG
+    without one) and the end, all a size reader needs. The picture data
+    goes in chunks of `idat_size` bytes, or in one."""
     out.write(SIGNATURE + chunk(b"IHDR", struct.pack(
         ">IIBBBBB", width, height, 8, colour, 0, 0, 0)))
     if rows is not None:
@@ -34,6 +35,8 @@ def write(out, width, height, rows=None, colour=RGB, level=6, idat_size=None):
         step = idat_size or max(len(pending), 1)
         for i in range(0, len(pending), step):
             out.write(chunk(b"IDAT", bytes(pending[i:i + step])))
+    else:
+        out.write(chunk(b"IDAT", b""))
     out.write(chunk(b"IEND", b""))
 
 

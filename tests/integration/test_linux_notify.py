@@ -189,14 +189,26 @@ class LinuxNotifyTest(LinuxProgramTestCase):
         folder.mkdir()
         missing = self.dir / "site" / "gone.png"
         files = [jpeg, webp, folder, missing, other]
-        # The extensions as the settings file written by the first run
-        # lists them.
+        # The extensions as the settings file lists them, a kind of the
+        # user's own among them.
+        self.settings_file.parent.mkdir(parents=True, exist_ok=True)
+        self.settings_file.write_text("[docs]\nExtention=.pdf;.odt;\n")
         self.start_as("launcher", [folder])
         self.new_notifications()
-        known = " ".join(
-            ext for line in self.settings_file.read_text().splitlines()
-            if line.startswith("Extention=")
-            for ext in line.removeprefix("Extention=").split(";") if ext)
+        # The kinds that come with the program first, as they are looked
+        # up, then the user's.
+        lists = {}
+        section = None
+        for line in self.settings_file.read_text().splitlines():
+            if line.startswith("["):
+                section = line.strip("[]")
+            elif line.startswith("Extention="):
+                lists[section] = line.removeprefix("Extention=")
+        order = ["href", "img", "video"] + [k for k in lists if k not in
+                                            ("href", "img", "video")]
+        known = " ".join(ext for kind in order
+                         for ext in lists[kind].split(";") if ext)
+        self.assertTrue(known.endswith(".pdf .odt"), known)
         path = self.settings_file
         bodies = {
             WESTERN: "None of the 5 files given made a snippet; the clipboard "

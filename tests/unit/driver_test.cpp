@@ -227,6 +227,67 @@ TEST_F(DriverTest, ClipboardThatCannotBeHadIsReportedWithExitCode1) {
   }
 }
 
+TEST_F(DriverTest, WhereNobodyReadsTheReportANoticeSaysWhyInWords) {
+  using Tool = platform::ClipboardTool;
+  Tool failed{"xclip",         "", false, false, base::Status::Failed(0),
+              "exit status 1", ""};
+  Tool not_started{"xsel", "", false, false, base::Status::Failed(13), "", ""};
+  Tool no_display{"wl-copy", "no Wayland display", true, false, {}, "", ""};
+  Tool missing{"xclip", "not on PATH", false, true, {}, "", ""};
+  const struct {
+    const char* name;
+    std::vector<Tool> tools;
+    bool held;
+    const char* body;
+  } cases[] = {
+      {"held by another program",
+       {},
+       true,
+       "Another program is using the clipboard.\n"
+       "Close that program or wait until it is done, then choose Retry."},
+      {"refused by the system",
+       {},
+       false,
+       "Windows did not take the text: error 5\n"
+       "Choose Retry to try again."},
+      {"a tool's end and one not started",
+       {no_display, failed, not_started},
+       false,
+       "xclip could not take the text: exit status 1\n"
+       "xsel could not be started: error 13\n"
+       "Check that the desktop session is running, then try again."},
+      {"no display",
+       {no_display, no_display},
+       false,
+       "There is no display to connect to (neither WAYLAND_DISPLAY nor "
+       "DISPLAY is set).\nRun tagclip from within a desktop session."},
+      {"no tool",
+       {no_display, missing, missing},
+       false,
+       "No clipboard tool is installed: tagclip needs wl-copy on Wayland, "
+       "xclip or xsel on X11.\nInstall one (for example: sudo apt install "
+       "wl-clipboard xclip), then try again."},
+  };
+  fake.console.unattended = true;
+  fake.locale.shows_japanese = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.console.writes.clear();
+    fake.console.notices.clear();
+    fake.clipboard.result = base::Status::Failed(5);
+    fake.clipboard.tools = c.tools;
+    fake.clipboard.held = c.held;
+    EXPECT_EQ(Run({"D:\\Data\\Docs\\report.zip"}), 1);
+    // The report is written all the same, the notice shown in its place.
+    EXPECT_THAT(
+        fake.console.writes,
+        ElementsAre(::testing::StartsWith("Exception Exception "), "\r\n"));
+    EXPECT_THAT(fake.console.notices,
+                ElementsAre(std::pair<std::string, std::string>(
+                    "Nothing was copied", c.body)));
+  }
+}
+
 // Held by another program for the first `busy` hand-offs.
 class BusyClipboard final : public platform::Clipboard {
  public:
@@ -295,15 +356,25 @@ class ThreadWorkers final : public platform::Workers {
   unsigned asked_for = 0;
 };
 
-// A PNG's signature, header chunk and the start of its picture data: all
-// the reader asks for.
+// A PNG's signature, header chunk (with its checksum, which browsers
+// check) and the start of its picture data: all the reader asks for.
 std::string PngHeader(std::uint32_t width, std::uint32_t height) {
-  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  std::string ihdr("IHDR", 4);
   for (std::uint32_t v : {width, height})
     for (int shift = 24; shift >= 0; shift -= 8)
-      png += static_cast<char>((v >> shift) & 0xFF);
-  return png + std::string("\x08\x02\0\0\0\0\0\0\0", 9) +
-         std::string("\0\0\0\0IDAT", 8);
+      ihdr += static_cast<char>((v >> shift) & 0xFF);
+  ihdr += std::string("\x08\x02\0\0\0", 5);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : ihdr) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k)
+      crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  crc = ~crc;
+  std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12) + ihdr;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png += static_cast<char>((crc >> shift) & 0xFF);
+  return png + std::string("\0\0\0\0IDAT", 8);
 }
 
 TEST_F(DriverTest, ManyArgumentsSharedOutAmongThreadsKeepTheirOrder) {

@@ -2,6 +2,7 @@
 // the read budget (portable).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -82,11 +83,22 @@ TEST(ReadPictureSize, GivesEveryFixtureItsShownSize) {
 }
 
 TEST(ReadPictureSize, TruncatedFixturesGiveTheSizeOrNothing) {
+  // The one exception, as Chromium shows it: an extended WebP whose canvas
+  // does not match its frame, cut before the frame's header, is shown at the
+  // canvas's size.
+  struct Cut {
+    std::string name;
+    std::size_t before;
+    ImageSize size;
+  };
+  const Cut canvas_only = {"webp-canvas-larger.webp", 48, {51, 30}};
   for (const Fixture& f : Fixtures()) {
     std::string bytes = Slurp(FixturePath(f.name));
     for (std::size_t n = 0; n < bytes.size(); ++n) {
       ImageSize got = SizeOf(bytes.substr(0, n), PictureNameOf(f.name));
-      if (!(got == ImageSize{})) {
+      if (f.name == canvas_only.name && n >= 38 && n < canvas_only.before) {
+        EXPECT_EQ(got, canvas_only.size) << f.name << " cut at " << n;
+      } else if (!(got == ImageSize{})) {
         EXPECT_EQ(got, f.size) << f.name << " cut at " << n;
       }
     }
@@ -108,30 +120,188 @@ const std::string kSoi = Bytes({0xFF, 0xD8});
 const std::string kScan = Segment(0xDA, Bytes({1, 1, 0, 0, 0x3F, 0}));
 
 TEST(ReadPictureSize, JpegEveryFrameKind) {
-  // Baseline, extended, progressive, lossless, hierarchical, arithmetic; DHP
-  // gives a hierarchical picture's size.
-  for (int marker : {0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB,
-                     0xCD, 0xCE, 0xCF, 0xDE}) {
+  // Baseline, extended, progressive and their arithmetic-coded forms, as
+  // Chromium shows them.
+  for (int marker : {0xC0, 0xC1, 0xC2, 0xC9, 0xCA}) {
     EXPECT_EQ(SizeOf(kSoi + Frame(marker, 640, 480) + kScan),
               (ImageSize{640, 480}))
         << std::hex << marker;
   }
-  // DHT, JPG and DAC are no frames; their lengths are skipped.
-  for (int marker : {0xC4, 0xC8, 0xCC}) {
+  // Lossless, hierarchical (DHP, EXP) and the lossless arithmetic kinds
+  // Chromium does not show; nor a JPG or reserved marker before the scan.
+  for (int marker : {0xC3, 0xC5, 0xC6, 0xC7, 0xCB, 0xCD, 0xCE, 0xCF, 0xDE, 0xDF,
+                     0xC8, 0xF0, 0xFD, 0x02, 0xBF}) {
+    EXPECT_EQ(SizeOf(kSoi + Frame(marker, 640, 480) + kScan), ImageSize{})
+        << std::hex << marker;
     EXPECT_EQ(SizeOf(kSoi + Frame(marker, 1, 1) + Frame(0xC0, 7, 9) + kScan),
-              (ImageSize{7, 9}))
+              ImageSize{})
         << std::hex << marker;
   }
-  // The first frame counts; fill bytes and stray bytes before a marker are
-  // passed over as decoders do.
-  EXPECT_EQ(SizeOf(kSoi + Frame(0xDE, 100, 50) + Frame(0xC5, 50, 25) + kScan),
-            (ImageSize{100, 50}));
+  // DHT and DAC are no frames.
+  EXPECT_EQ(SizeOf(kSoi +
+                   Segment(0xC4, Bytes({0x10, 0, 2}) + std::string(14, 0) +
+                                     Bytes({0, 1})) +
+                   Frame(0xC0, 7, 9) + kScan),
+            (ImageSize{7, 9}));
+  EXPECT_EQ(SizeOf(kSoi + Segment(0xCC, Bytes({0x00, 0x10, 0x10, 5})) +
+                   Frame(0xC0, 7, 9) + kScan),
+            (ImageSize{7, 9}));
+  // Two frame headers: not shown, whichever kinds.
+  EXPECT_EQ(SizeOf(kSoi + Frame(0xC0, 100, 50) + Frame(0xC0, 50, 25) + kScan),
+            ImageSize{});
+  EXPECT_EQ(SizeOf(kSoi + Frame(0xC2, 100, 50) + Frame(0xC0, 50, 25) + kScan),
+            ImageSize{});
+  // Fill bytes and stray bytes before a marker are passed over as decoders
+  // do.
   EXPECT_EQ(SizeOf(kSoi + Bytes({0xFF, 0xFF, 0xFF}) + Frame(0xC0, 3, 4) +
                    Bytes({0x00, 0x12, 0xFF, 0x00}) + kScan),
             (ImageSize{3, 4}));
   EXPECT_EQ(SizeOf(kSoi + Bytes({0xFF, 0xD0, 0xFF, 0x01}) + Frame(0xC0, 3, 4) +
                    kScan),
             (ImageSize{3, 4}));
+}
+
+// A frame header of `precision` bits with the components (id, sampling)
+// given, and a scan header naming `scan` ids.
+std::string FrameOf(int precision,
+                    const std::vector<std::pair<int, int>>& components,
+                    const std::string& extra = "") {
+  std::string body = Bytes({precision}) + Be16(20) + Be16(30) +
+                     static_cast<char>(components.size());
+  for (auto [id, sampling] : components) body += Bytes({id, sampling, 0});
+  return Segment(0xC0, body + extra);
+}
+std::string ScanOf(const std::vector<int>& ids) {
+  std::string body(1, static_cast<char>(ids.size()));
+  for (int id : ids) body += Bytes({id, 0});
+  return Segment(0xDA, body + Bytes({0, 0x3F, 0}));
+}
+
+TEST(ReadPictureSize, JpegFrameAndScanHeadersAsChromiumTakesThem) {
+  const std::vector<std::pair<int, int>> ycc = {
+      {1, 0x22}, {2, 0x11}, {3, 0x11}};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      {"three components",
+       kSoi + FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"one", kSoi + FrameOf(8, {{1, 0x11}}) + ScanOf({1}), {30, 20}},
+      {"four",
+       kSoi + FrameOf(8, {{1, 0x11}, {2, 0x11}, {3, 0x11}, {4, 0x11}}) +
+           ScanOf({1, 2, 3, 4}),
+       {30, 20}},
+      {"two", kSoi + FrameOf(8, {{1, 0x11}, {2, 0x11}}) + ScanOf({1, 2}), {}},
+      {"five",
+       kSoi +
+           FrameOf(8, {{1, 0x11}, {2, 0x11}, {3, 0x11}, {4, 0x11}, {5, 0x11}}) +
+           ScanOf({1, 2, 3, 4}),
+       {}},
+      {"12-bit samples", kSoi + FrameOf(12, ycc) + ScanOf({1, 2, 3}), {}},
+      {"16-bit samples", kSoi + FrameOf(16, ycc) + ScanOf({1, 2, 3}), {}},
+      {"a frame longer than its components",
+       kSoi + FrameOf(8, ycc, Bytes({0})) + ScanOf({1, 2, 3}),
+       {}},
+      {"sampling 4 by 4",
+       kSoi + FrameOf(8, {{1, 0x44}, {2, 0x11}, {3, 0x11}}) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"sampling 0",
+       kSoi + FrameOf(8, {{1, 0x02}, {2, 0x11}, {3, 0x11}}) + ScanOf({1, 2, 3}),
+       {}},
+      {"sampling 5",
+       kSoi + FrameOf(8, {{1, 0x52}, {2, 0x11}, {3, 0x11}}) + ScanOf({1, 2, 3}),
+       {}},
+      {"one id twice",
+       kSoi + FrameOf(8, {{1, 0x22}, {1, 0x11}, {3, 0x11}}) + ScanOf({1, 3}),
+       {}},
+      {"a scan of some components",
+       kSoi + FrameOf(8, ycc) + ScanOf({1, 2}),
+       {30, 20}},
+      {"a scan of an unknown component",
+       kSoi + FrameOf(8, ycc) + ScanOf({1, 2, 9}),
+       {}},
+      {"a scan naming one twice",
+       kSoi + FrameOf(8, ycc) + ScanOf({1, 1, 2}),
+       {}},
+      {"a scan out of the frame's order",
+       kSoi + FrameOf(8, ycc) + ScanOf({2, 1, 3}),
+       {}},
+      {"a scan of none", kSoi + FrameOf(8, ycc) + ScanOf({}), {}},
+      {"a scan header cut short",
+       (kSoi + FrameOf(8, ycc) + ScanOf({1, 2, 3})).substr(0, 2 + 19 + 13),
+       {}},
+      // An application segment or comment whose length is below 2 ends
+      // there; any other segment is damaged.
+      {"APP0 of length 1",
+       kSoi + Bytes({0xFF, 0xE0, 0, 1}) + FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"a comment of length 0",
+       kSoi + Bytes({0xFF, 0xFE, 0, 0}) + FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"DHT of length 1",
+       kSoi + Bytes({0xFF, 0xC4, 0, 1}) + FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      // Table segments of whole tables for destinations 0 to 3.
+      {"two quantisation tables",
+       kSoi +
+           Segment(0xDB, Bytes({0x00}) + std::string(64, 1) + Bytes({0x13}) +
+                             std::string(128, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"a quantisation table for destination 4",
+       kSoi + Segment(0xDB, Bytes({0x04}) + std::string(64, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"of precision 2",
+       kSoi + Segment(0xDB, Bytes({0x20}) + std::string(64, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"a quantisation segment with a byte over",
+       kSoi + Segment(0xDB, Bytes({0x00}) + std::string(65, 1)) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"a Huffman table of two codes",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x10, 0, 2}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"a Huffman table of class 2",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x20, 0, 2}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"for destination 4",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x04, 0, 2}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+      {"arithmetic conditioning of class 2",
+       kSoi + Segment(0xCC, Bytes({0x20, 0x10})) + FrameOf(8, ycc) +
+           ScanOf({1, 2, 3}),
+       {}},
+      {"a DC conditioning whose lower bound is above its upper",
+       kSoi + Segment(0xCC, Bytes({0x00, 0x01})) + FrameOf(8, ycc) +
+           ScanOf({1, 2, 3}),
+       {}},
+      {"any AC conditioning",
+       kSoi + Segment(0xCC, Bytes({0x10, 0, 0x11, 255})) + FrameOf(8, ycc) +
+           ScanOf({1, 2, 3}),
+       {30, 20}},
+      {"values beyond the segment",
+       kSoi +
+           Segment(0xC4,
+                   Bytes({0x00, 0, 3}) + std::string(14, 0) + Bytes({0, 1})) +
+           FrameOf(8, ycc) + ScanOf({1, 2, 3}),
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
 }
 
 TEST(ReadPictureSize, GifAsBrowsersShowIt) {
@@ -183,12 +353,114 @@ TEST(ReadPictureSize, GifAsBrowsersShowIt) {
   }
 }
 
+// The checksum of a PNG chunk's type and data, bit by bit.
+std::uint32_t Crc(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k)
+      crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+std::string PngChunk(const std::string& type, const std::string& data) {
+  return Be32(data.size()) + type + data + Be32(Crc(type + data));
+}
+// A PNG whose header has the fields given, `chunks` before its picture
+// data.
+std::string Png(std::uint32_t w, std::uint32_t h,
+                const std::string& chunks = "",
+                std::string fields = Bytes({8, 2, 0, 0, 0})) {
+  return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", Be32(w) + Be32(h) + fields) +
+         chunks + PngChunk("IDAT", "") + PngChunk("IEND", "");
+}
+
+TEST(ReadPictureSize, PngHeaderAsChromiumChecksIt) {
+  // Bit depths by colour type: grey, RGB, palette, grey and alpha, RGBA.
+  const std::vector<std::pair<int, std::vector<int>>> allowed = {
+      {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}},
+      {6, {8, 16}},          {1, {}},      {5, {}},           {7, {}}};
+  for (const auto& [colour, depths] : allowed) {
+    for (int depth : {0, 1, 2, 3, 4, 8, 16, 32}) {
+      bool shown =
+          std::find(depths.begin(), depths.end(), depth) != depths.end();
+      EXPECT_EQ(SizeOf(Png(45, 27, "", Bytes({depth, colour, 0, 0, 0}))),
+                (shown ? ImageSize{45, 27} : ImageSize{}))
+          << "colour type " << colour << ", depth " << depth;
+    }
+  }
+  const std::string plte = PngChunk("PLTE", std::string(6, 0));
+  std::string ihdr_checksum = Png(45, 27);
+  ihdr_checksum[29] ^= 1;
+  std::string plte_checksum = Png(45, 27, plte);
+  plte_checksum[33 + 12 + 5] ^= 1;
+  std::string frame =  // frame 0 over the whole picture
+      Be32(0) + Be32(45) + Be32(27) + Be32(0) + Be32(0) + Be32(0) +
+      Bytes({0, 0});
+  auto fctl = [&](int at, int value) {
+    std::string f = frame;
+    f[at] = static_cast<char>(value);
+    return PngChunk("fcTL", f);
+  };
+  std::string fctl_checksum = fctl(15, 1);  // x offset 1, checksum broken
+  fctl_checksum.back() ^= 1;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      {"compression method 1", Png(45, 27, "", Bytes({8, 2, 1, 0, 0})), {}},
+      {"filter method 1", Png(45, 27, "", Bytes({8, 2, 0, 1, 0})), {}},
+      {"interlaced", Png(45, 27, "", Bytes({8, 2, 0, 0, 1})), {45, 27}},
+      {"interlace method 2", Png(45, 27, "", Bytes({8, 2, 0, 0, 2})), {}},
+      {"IHDR checksum", ihdr_checksum, {}},
+      {"1,000,000 wide", Png(1000000, 1), {1000000, 1}},
+      {"1,000,001 wide", Png(1000001, 1), {}},
+      {"1,000,001 high", Png(1, 1000001), {}},
+      {"a palette", Png(45, 27, plte), {45, 27}},
+      {"a palette of 3 bytes", Png(45, 27, PngChunk("PLTE", "abc")), {45, 27}},
+      {"of 768", Png(45, 27, PngChunk("PLTE", std::string(768, 0))), {45, 27}},
+      {"of 2", Png(45, 27, PngChunk("PLTE", "ab")), {}},
+      {"of 769", Png(45, 27, PngChunk("PLTE", std::string(769, 0))), {}},
+      {"two palettes", Png(45, 27, plte + plte), {}},
+      {"a palette's checksum", plte_checksum, {}},
+      {"a second IHDR", Png(45, 27, PngChunk("IHDR", std::string(13, 0))), {}},
+      {"an unknown critical chunk", Png(45, 27, PngChunk("ABCD", "x")), {}},
+      {"an unknown ancillary chunk",
+       Png(45, 27, PngChunk("abCD", "x")),
+       {45, 27}},
+      {"IEND before IDAT",
+       "\x89PNG\r\n\x1A\n" +
+           PngChunk("IHDR", Be32(45) + Be32(27) + Bytes({8, 2, 0, 0, 0})) +
+           PngChunk("IEND", ""),
+       {}},
+      // An animation's first frame, when it comes before IDAT.
+      {"a first frame over the picture",
+       Png(45, 27, PngChunk("fcTL", frame)),
+       {45, 27}},
+      {"not frame 0", Png(45, 27, fctl(3, 1)), {}},
+      {"narrower", Png(45, 27, fctl(7, 44)), {}},
+      {"lower", Png(45, 27, fctl(11, 26)), {}},
+      {"moved right", Png(45, 27, fctl(15, 1)), {}},
+      {"moved down", Png(45, 27, fctl(19, 1)), {}},
+      {"dispose operation 3", Png(45, 27, fctl(24, 3)), {}},
+      {"blend operation 2", Png(45, 27, fctl(25, 2)), {}},
+      {"two first frames",
+       Png(45, 27, PngChunk("fcTL", frame) + PngChunk("fcTL", frame)),
+       {}},
+      {"a frame whose checksum fails is passed over",
+       Png(45, 27, fctl_checksum),
+       {45, 27}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
+}
+
 TEST(ReadPictureSize, DamagedOrLyingHeadersGiveNothing) {
   const std::string png_sig = "\x89PNG\r\n\x1A\n";
   auto png = [&](std::uint32_t w, std::uint32_t h, std::string after = "") {
-    return png_sig + Be32(13) + "IHDR" + Be32(w) + Be32(h) +
-           Bytes({8, 2, 0, 0, 0}) + Be32(0) + after + Be32(0) + "IDAT" +
-           Be32(0);
+    return Png(w, h, after);
   };
   auto bmp = [](std::uint32_t header, std::uint32_t w, std::uint32_t h) {
     return "BM" + Le32(0) + Le32(0) + Le32(54) + Le32(header) + Le32(w) +
@@ -259,7 +531,10 @@ TEST(ReadPictureSize, DamagedOrLyingHeadersGiveNothing) {
       {"TIFF without a height", "II*" + Bytes({0}) + Le32(8) + Le16(1) +
                                     Le16(256) + Le16(3) + Le32(1) + Le32(5) +
                                     Le32(0)},
-      {"TIFF wrong magic", "II+" + Bytes({0}) + Le32(8)},
+      {"TIFF wrong magic", "II*" + Bytes({1}) + Le32(8)},
+      {"BigTIFF cut in its header", "II+" + Bytes({0}) + Le32(8)},
+      {"BigTIFF of 4-byte offsets",
+       "II+" + Bytes({0}) + Le16(4) + Le16(0) + Le32(16) + Le32(0)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SizeOf(c.bytes), ImageSize{}) << c.what;
@@ -293,10 +568,20 @@ std::string Ipma(const std::vector<std::pair<int, std::vector<int>>>& items,
 // A still picture: `pitm` names the primary item.
 std::string HeifWith(const std::string& brand, const std::string& pitm,
                      const std::string& properties, const std::string& ipma) {
+  // Items 1, 2 and 0x10002, grids (which need no coding configuration of
+  // their own), each located in the data.
+  const std::uint32_t items[] = {1, 2, 0x10002};
+  std::string infe, iloc = Bytes({0x44, 0}) + Be32(3);
+  for (std::uint32_t id : items) {
+    infe += FullBox("infe", 3, Be32(id) + Be16(0) + "grid" + Bytes({0}));
+    iloc += Be32(id) + Be16(0) + Be16(0) + Be16(1) + Be32(0) + Be32(4);
+  }
   return Box("ftyp", brand + Be32(0) + "mif1") +
          FullBox("meta", 0,
                  FullBox("hdlr", 0, Be32(0) + "pict" + std::string(13, 0)) +
-                     pitm + Box("iprp", Box("ipco", properties) + ipma)) +
+                     pitm + FullBox("iloc", 2, iloc) +
+                     FullBox("iinf", 0, Be16(3) + infe) +
+                     Box("iprp", Box("ipco", properties) + ipma)) +
          Box("mdat", "data");
 }
 std::string Heif(const std::string& brand, int primary,
@@ -485,6 +770,15 @@ TEST(ReadPictureSize, ExifOrientationAsBrowsersReadIt) {
        {20, 40}},
       {"no EXIF pointer followed from the EXIF directory", chained, {40, 20}},
       {"the next directory is not read", next, {40, 20}},
+      // The segment ends before the entries the directory claims: those
+      // there count, as in Chromium.
+      {"a directory cut by its segment",
+       TiffOf(Orientations({6})).replace(8, 2, Be16(40)),
+       {20, 40}},
+      {"an EXIF directory cut by its segment",
+       "MM" + Bytes({0, 42}) + Be32(8) + Directory({{0x8769, 4, 26}}) +
+           Directory(Orientations({6})).replace(0, 2, Be16(3)),
+       {20, 40}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SizeOf(JpegWithExif(c.tiff)), c.size) << c.what;
@@ -502,17 +796,20 @@ TEST(ReadPictureSize, ExifOrientationAsBrowsersReadIt) {
 
 TEST(ReadPictureSize, PngTurnedByItsFirstExifChunk) {
   auto exif = [](int orientation) {
-    std::string tiff = TiffOf(Orientations({orientation}));
-    return Be32(tiff.size()) + "eXIf" + tiff + Be32(0);
+    return PngChunk("eXIf", TiffOf(Orientations({orientation})));
   };
-  auto png = [](const std::string& chunks) {
-    return "\x89PNG\r\n\x1A\n" + Be32(13) + "IHDR" + Be32(45) + Be32(27) +
-           Bytes({8, 2, 0, 0, 0}) + Be32(0) + chunks + Be32(0) + "IDAT" +
-           Be32(0);
-  };
-  EXPECT_EQ(SizeOf(png(exif(6))), (ImageSize{27, 45}));
-  EXPECT_EQ(SizeOf(png(exif(1) + exif(6))), (ImageSize{45, 27}));
-  EXPECT_EQ(SizeOf(png(exif(6) + exif(1))), (ImageSize{27, 45}));
+  EXPECT_EQ(SizeOf(Png(45, 27, exif(6))), (ImageSize{27, 45}));
+  EXPECT_EQ(SizeOf(Png(45, 27, exif(1) + exif(6))), (ImageSize{45, 27}));
+  EXPECT_EQ(SizeOf(Png(45, 27, exif(6) + exif(1))), (ImageSize{27, 45}));
+  // One whose checksum fails is passed over, as in Chromium.
+  std::string broken = exif(6);
+  broken.back() ^= 1;
+  EXPECT_EQ(SizeOf(Png(45, 27, broken)), (ImageSize{45, 27}));
+  // A directory that claims more entries than the chunk holds: the entries
+  // there count.
+  std::string cut = TiffOf(Orientations({6}));
+  cut[9] = 9;
+  EXPECT_EQ(SizeOf(Png(45, 27, PngChunk("eXIf", cut))), (ImageSize{27, 45}));
 }
 
 TEST(ReadPictureSize, IconPicksTheLargestThenTheDeepestPicture) {
@@ -523,7 +820,7 @@ TEST(ReadPictureSize, IconPicksTheLargestThenTheDeepestPicture) {
     std::string out = Le16(0) + Le16(kind) + Le16(entries.size());
     for (const Entry& e : entries) {
       out += Bytes({e.width & 255, e.height & 255, e.colours, 0}) + Le16(1) +
-             Le16(e.bits) + Le32(40) + Le32(0);
+             Le16(e.bits) + Le32(40) + Le32(6 + 16 * entries.size());
     }
     return out;
   };
@@ -602,11 +899,102 @@ TEST(ReadPictureSize, BmpEveryHeaderBrowsersShow) {
 TEST(ReadPictureSize, WebPLossySizeWithoutItsScalingBits) {
   // A key frame 50 by 30, asking to be scaled up (the top two bits of each
   // size): browsers show it at its coded size.
-  std::string frame = Bytes({0x10, 0x02, 0x00, 0x9D, 0x01, 0x2A}) +
+  std::string frame = Bytes({0x10, 0x00, 0x00, 0x9D, 0x01, 0x2A}) +
                       Le16(50 | 0x4000) + Le16(30 | 0xC000);
   std::string webp = "RIFF" + Le32(4 + 8 + frame.size()) + "WEBP" + "VP8 " +
                      Le32(frame.size()) + frame;
   EXPECT_EQ(SizeOf(webp), (ImageSize{50, 30}));
+}
+
+TEST(ReadPictureSize, DecodersBoundsAsChromiumShowsThem) {
+  auto jpeg = [](unsigned w, unsigned h) {
+    return kSoi + Frame(0xC0, w, h) + kScan;
+  };
+  auto bmp = [](std::uint32_t w, std::uint32_t h) {
+    return "BM" + Le32(0) + Le32(0) + Le32(54) + Le32(40) + Le32(w) + Le32(h) +
+           Le16(1) + Le16(24) + std::string(24, '\0');
+  };
+  auto gif = [](unsigned w, unsigned h) {
+    return "GIF89a" + Le16(w) + Le16(h) + Bytes({0, 0, 0, ';'});
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      // Fewer than 2^29 pixels, in every format.
+      {"JPEG 32768 by 16383", jpeg(32768, 16383), {32768, 16383}},
+      {"JPEG 32768 by 16384", jpeg(32768, 16384), {}},
+      {"JPEG 46340 by 11586", jpeg(46340, 11586), {}},
+      // JPEG sides of at most 65,500.
+      {"JPEG 65500 wide", jpeg(65500, 10), {65500, 10}},
+      {"JPEG 65501 wide", jpeg(65501, 10), {}},
+      {"JPEG 65501 high", jpeg(10, 65501), {}},
+      {"PNG 46340 by 11585", Png(46340, 11585), {46340, 11585}},
+      {"PNG 16384 by 32768", Png(16384, 32768), {}},
+      {"GIF 65535 by 65535", gif(65535, 65535), {}},
+      {"GIF 32768 by 16383", gif(32768, 16383), {32768, 16383}},
+      // BMP sides of at most 65,535.
+      {"BMP 65535 wide", bmp(65535, 9), {65535, 9}},
+      {"BMP 65536 wide", bmp(65536, 9), {}},
+      {"BMP 65536 high", bmp(14, 65536), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
+}
+
+TEST(ReadPictureSize, BigTiffReadAsPlainTiff) {
+  // Entries of 20 bytes: tag, type, a 64-bit count and an 8-byte value.
+  struct Entry {
+    int tag, type;
+    std::uint64_t value;
+  };
+  auto big = [](const std::vector<Entry>& entries, bool big_endian) {
+    auto u16 = [&](unsigned v) { return big_endian ? Be16(v) : Le16(v); };
+    auto u32 = [&](std::uint32_t v) { return big_endian ? Be32(v) : Le32(v); };
+    auto u64 = [&](std::uint64_t v) {
+      return big_endian ? u32(v >> 32) + u32(v & 0xFFFFFFFFu)
+                        : u32(v & 0xFFFFFFFFu) + u32(v >> 32);
+    };
+    std::string out = std::string(big_endian ? "MM" : "II") + u16(43) + u16(8) +
+                      u16(0) + u64(16) + u64(entries.size());
+    for (const Entry& e : entries) {
+      std::string value = e.type == 3   ? u16(e.value) + std::string(6, 0)
+                          : e.type == 4 ? u32(e.value) + std::string(4, 0)
+                                        : u64(e.value);
+      out += u16(e.tag) + u16(e.type) + u64(1) + value;
+    }
+    return out + u64(0);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ImageSize size;
+  } cases[] = {
+      {"little-endian, SHORT and LONG",
+       big({{0x100, 3, 41}, {0x101, 4, 19}}, false),
+       {41, 19}},
+      {"big-endian, LONG8",
+       big({{0x100, 16, 70000}, {0x101, 16, 25}}, true),
+       {70000, 25}},
+      {"turned by its orientation",
+       big({{0x100, 3, 300}, {0x101, 3, 200}, {0x112, 3, 6}}, true),
+       {200, 300}},
+      {"orientation 3 is no quarter turn",
+       big({{0x100, 3, 300}, {0x101, 3, 200}, {0x112, 3, 3}}, false),
+       {300, 200}},
+      {"a LONG8 beyond 32 bits",
+       big({{0x100, 16, 0x100000000u}, {0x101, 3, 2}}, false),
+       {}},
+      {"no height", big({{0x100, 3, 41}}, false), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeOf(c.bytes), c.size) << c.what;
+  }
+  // The directory cut short is damaged, as in a plain TIFF.
+  std::string cut = big({{0x100, 3, 41}, {0x101, 4, 19}}, false);
+  EXPECT_EQ(SizeOf(cut.substr(0, cut.size() - 30)), ImageSize{});
 }
 
 TEST(ReadPictureSize, NeverReadsMoreThanOneMebibyte) {
