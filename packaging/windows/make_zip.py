@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Packs the Windows release zip: tagclip-VERSION/ with the 32-bit
+"""Packs the Windows release zip: tagclip/ with the 32-bit
 tagclip.exe and tagclipw.exe, the 64-bit pair in x64/, the Send To script
 beside each pair, the READMEs in Japanese and English and the licence.
 
@@ -68,7 +68,10 @@ def main():
         sys.exit(__doc__)
     target, version = Path(sys.argv[1]), sys.argv[2]
     builds = {"": Path(sys.argv[3]), "x64/": Path(sys.argv[4])}
-    top = f"tagclip-{version}/"
+    # The folder has no version in its name: a new version unpacked over an
+    # older one replaces its programs and keeps its settings files and the
+    # Send To entry that points there.
+    top = "tagclip/"
     when = stamp()
 
     def text(name):

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "settings/settings.h"
 
 namespace tagclip::driver {
 
@@ -21,8 +22,11 @@ std::optional<int> AnswerHelp(platform::Platform& platform);
 // without files).
 bool ShowsAbout(const platform::Platform& platform);
 
-// What the program does, how it is used, where its settings file is and
-// its version, shown on the console as a note.
-void ShowAbout(platform::Platform& platform, const std::string& settings_path);
+// What the program does, how it is used, where its settings file is (and
+// whether it could not be made or written) and its version, shown on the
+// console as a note; where the system has a Send To menu, the note offers
+// to put the program in it, or to take it out, and tells what was done.
+void ShowAbout(platform::Platform& platform,
+               const settings::SettingsFileReport& settings_file);
 
 }  // namespace tagclip::driver

@@ -25,8 +25,9 @@ int RunProgram(int argc, char** argv) {
     std::unique_ptr<Clipboard> clipboard = MakeClipboard();
     std::unique_ptr<Profiles> profiles = MakeProfiles(*locale);
     std::unique_ptr<Workers> workers = MakeWorkers();
-    Platform platform{*command_line, *files,   *locale,   *clipboard,
-                      *console,      *process, *profiles, *workers};
+    std::unique_ptr<SendTo> send_to = MakeSendTo();
+    Platform platform{*command_line, *files,    *locale,  *clipboard, *console,
+                      *process,      *profiles, *workers, *send_to};
     return Run(platform);
   } catch (...) {
     return ReportFailure(console.get(), process.get(),

@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "driver/about.h"
@@ -428,7 +429,7 @@ int Run(platform::Platform& platform) {
     if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
     const bool about = ShowsAbout(platform);
-    const text::Encoded<std::vector<std::string>> given =
+    text::Encoded<std::vector<std::string>> given =
         platform.command_line.Arguments();
     // The clipboard tool starts at once, to be ready when the text is: its
     // start-up then runs beside the settings phase and the files.
@@ -449,12 +450,9 @@ int Run(platform::Platform& platform) {
     report.written = settings::CompleteSettingsFile(file, platform.locale);
     trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
-    if (about)
-      ShowAbout(platform, report.path.encoding == text::Encoding::kUtf8
-                              ? platform.locale.FromUtf8(report.path.value)
-                              : report.path.value);
+    if (about) ShowAbout(platform, report);
     const std::vector<std::string> arguments =
-        ArgumentsIn(given, settings.encoding, platform.locale).value;
+        ArgumentsIn(std::move(given), settings.encoding, platform.locale).value;
     trace.UsePaths(settings.encoding, platform.locale);
     // Relative site roots start from the settings file's folder.
     const std::string settings_path =

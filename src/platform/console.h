@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/encoding.h"
+
 namespace tagclip::platform {
 
 // A message for a person at the desktop, in UTF-8: a short title, then what
@@ -38,6 +40,16 @@ class Console {
   // Flush for a text that tells, not warns (help, the version): shown with
   // the information icon where Unattended().
   virtual void FlushNote() {}
+  // FlushNote for a text in `encoding` (on Windows, UTF-8 for a note that
+  // names a path the ANSI code page cannot hold).
+  virtual void FlushNoteIn(text::Encoding /*encoding*/) { FlushNote(); }
+  // FlushNoteIn for a note that ends in a question: where it is shown in a
+  // box, the box offers Yes and No. Whether the user said yes; no where
+  // nobody can answer.
+  virtual bool FlushQuestion(text::Encoding encoding) {
+    FlushNoteIn(encoding);
+    return false;
+  }
   // Flush for the report of a failure that trying again may mend (a busy
   // clipboard): where it is shown in a box, the box offers Retry and
   // Cancel. Whether the user asked to try again.

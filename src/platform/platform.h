@@ -9,6 +9,7 @@
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/send_to.h"
 #include "platform/workers.h"
 
 namespace tagclip::platform {
@@ -22,6 +23,7 @@ struct Platform {
   const Process& process;
   Profiles& profiles;
   Workers& workers;
+  SendTo& send_to;
 };
 
 }  // namespace tagclip::platform

@@ -200,7 +200,11 @@ base::Result<platform::ProfileFile::Flushed> CompleteSettingsFile(
     base::Status written =
         WriteBack(*file.profile, file.stored.value,
                   locale.ForText(file.stored.encoding), locale.ShowsJapanese());
-    return written ? file.profile->Flush() : written;
+    base::Result<platform::ProfileFile::Flushed> flushed =
+        written ? file.profile->Flush() : written;
+    // Closed here: nothing of the file is left for the rest of the run.
+    file.profile.reset();
+    return flushed;
   } catch (const std::bad_alloc&) {
     // Short of memory, or of a converter for the help texts: what was
     // written in memory is dropped, the file stays as it was, and the run

@@ -57,7 +57,8 @@ inline constexpr char kSiteSection[] = "site";
 // the settings as it gave them, in its own text, which is what it gets back.
 struct SettingsFile {
   text::Text path;
-  // None when memory ran out before it could be opened.
+  // Open until CompleteSettingsFile; none when memory ran out before it
+  // could be opened.
   std::unique_ptr<platform::ProfileFile> profile;
   text::Encoded<Settings> stored;
 };

@@ -64,6 +64,23 @@ extern const Message kVersionOption;
 // The note of a run without files: how to use it, where its settings are.
 extern const Message kDrop;
 extern const Message kSettingsFile;
+// After the settings file's path, when there was no file and none could be
+// made, or there is one that could not be written.
+extern const Message kSettingsFileNotMade;
+extern const Message kSettingsFileNotWritten;
+
+// The Send To entry, offered in the note of tagclipw.exe: put in where there
+// is none, taken out where it points to this program, pointed here where it
+// points to another (kSendToPointsElsewhere, its path, kSendToMoveOffer);
+// then what was done, or kSendToFailed and the system's words.
+extern const Message kSendToAddOffer;
+extern const Message kSendToRemoveOffer;
+extern const Message kSendToPointsElsewhere;
+extern const Message kSendToMoveOffer;
+extern const Message kSendToAdded;
+extern const Message kSendToMoved;
+extern const Message kSendToRemoved;
+extern const Message kSendToFailed;
 
 // The failure of a clipboard that cannot be had, in the report on standard
 // output: always the Japanese, as the report always said it.

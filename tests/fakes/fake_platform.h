@@ -245,8 +245,10 @@ struct FakePlatform {
   FakeProcess process;
   FakeProfiles profiles{locale.CodePage()};
   platform::Workers workers;  // the caller's thread alone
-  platform::Platform platform{command_line, files,   locale,   clipboard,
-                              console,      process, profiles, workers};
+  platform::SendTo send_to;   // no such menu
+  platform::Platform platform{command_line, files,   locale,
+                              clipboard,    console, process,
+                              profiles,     workers, send_to};
 
   template <typename... Services>
   platform::Platform With(Services&... services) {
@@ -257,7 +259,8 @@ struct FakePlatform {
             Pick<platform::Console>(console, services...),
             Pick<platform::Process>(process, services...),
             Pick<platform::Profiles>(profiles, services...),
-            Pick<platform::Workers>(workers, services...)};
+            Pick<platform::Workers>(workers, services...),
+            Pick<platform::SendTo>(send_to, services...)};
   }
 
  private:

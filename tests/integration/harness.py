@@ -413,12 +413,12 @@ class Wine:
         return proc
 
     # The control IDs of a message box's buttons.
-    BUTTONS = {"ok": 1, "cancel": 2, "retry": 4}
+    BUTTONS = {"ok": 1, "cancel": 2, "retry": 4, "yes": 6, "no": 7}
 
     def dialog(self, title, lang=None, shot=None, press="ok", before=None):
         """Waits for a message box titled `title`, takes a screenshot of it
         (to `shot` when given), calls `before` and clicks its button `press`
-        ("ok", "cancel", "retry"); never waits on the box for more than a
+        ("ok", "cancel", "retry", "yes", "no"); never waits on the box for more than a
         minute. Gives its title and text as it shows them, and the screen's
         pixels of its icon (rows of (r, g, b); None without one); its
         buttons' names, in order, are left in `dialog_buttons`."""

@@ -9,7 +9,7 @@ import shutil
 import unittest
 
 from harness import JA, WESTERN, WineProgramTestCase, env_path, windows_path
-from settings_file import ENGLISH_HELP, HELP, WHAT_IT_DOES, \
+from settings_file import ENGLISH_HELP, HELP, WHAT_IT_DOES, ReadOnly, \
     first_run_file, help_text
 
 class WineHelpTest(WineProgramTestCase):
@@ -43,7 +43,7 @@ class WineHelpTest(WineProgramTestCase):
 
     def test_tagclipw_shows_help_and_what_it_is_in_a_box(self):
         shots = env_path("TAGCLIP_BUILD") / "screenshots"
-        ini = self.exe_w.with_suffix(".ini")
+        ini = self.exe_w.parent / "tagclip.ini"
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
                 ini.unlink(missing_ok=True)
@@ -56,14 +56,19 @@ class WineHelpTest(WineProgramTestCase):
                 self.assertFalse(ini.exists())
                 # Double-clicked, without files: what it is, how it is used,
                 # where its settings file is, in a box with the information
-                # icon (a blue disc), and the settings file made.
+                # icon (a blue disc), and the settings file made; after a
+                # blank line, a question on the Send To menu, answered no.
                 proc = self.wine.start(self.exe_w, [], lang=lang)
                 title, text, icon = self.wine.dialog(
                     "tagclip", lang=lang,
-                    shot=shots / f"about-{lang.split('.')[0]}.png")
+                    shot=shots / f"about-{lang.split('.')[0]}.png",
+                    press="no")
                 r = self.wine.finish(proc)
                 self.assertEqual((r.returncode, title), (0, "tagclip"))
-                self.assertEqual(self.wine.dialog_buttons, ["ok"])
+                self.assertEqual(self.wine.dialog_buttons, ["yes", "no"])
+                text, question = text.split("\r\n\r\n")
+                self.assertIn("「送る」" if lang == JA else "Send To",
+                              question)
                 drop, settings = {
                     JA: ("使うときは、このプログラムのアイコン (ショートカット"
                          "やランチャーでもかまいません) にファイルをドロップ"
@@ -91,7 +96,7 @@ class WineHelpTest(WineProgramTestCase):
                  self.make("site/c.JPEG", b"x"), site / "pictures",
                  site / "gone.png"]
         files[3].mkdir()
-        ini = self.exe_w.with_suffix(".ini")
+        ini = self.exe_w.parent / "tagclip.ini"
         shots = env_path("TAGCLIP_BUILD") / "screenshots"
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
@@ -140,6 +145,35 @@ class WineHelpTest(WineProgramTestCase):
         # The console program stays silent: no box, nothing printed.
         r = self.wine.run(self.exe, [windows_path(f) for f in files], lang=JA)
         self.assertEqual((r.returncode, r.stdout), (0, b""))
+
+
+    def test_the_note_names_the_settings_file_exactly_and_if_not_made(self):
+        read_only = ReadOnly(self)
+        self.addCleanup(read_only.close)
+        # (locale, folder, read-only): the note's settings line. The folders'
+        # names hold what neither code page has (ツール in 1252, é in 932).
+        said = {JA: ("設定ファイル: ", " (作れませんでした)"),
+                WESTERN: ("Settings file: ", " (could not be made)")}
+        for lang, folder, locked in ((JA, "Café ツール", False),
+                                     (WESTERN, "Café ツール", False),
+                                     (JA, "読めない", True),
+                                     (WESTERN, "ro", True)):
+            with self.subTest(lang=lang, folder=folder, locked=locked):
+                exe = self.dir / folder / "tagclipw.exe"
+                exe.parent.mkdir(exist_ok=True)
+                shutil.copy(env_path("TAGCLIP_EXE_W"), exe)
+                if locked:
+                    read_only(exe.parent)
+                proc = self.wine.start(exe, [], lang=lang)
+                _, text, _ = self.wine.dialog("tagclip", lang=lang,
+                                              press="no")
+                r = self.wine.finish(proc)
+                self.assertEqual(r.returncode, 0)
+                ini = exe.parent / "tagclip.ini"
+                line = said[lang][0] + windows_path(ini) + (
+                    said[lang][1] if locked else "")
+                self.assertIn(line, text.split("\r\n"))
+                self.assertEqual(ini.exists(), not locked)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The Windows programs as they are shipped, under Wine: the version
-resource and the icon of both programs, tagclipw.exe (no console, its own
-settings file), and the release zip unpacked into a Japanese folder: both
+resource and the icon of both programs, tagclipw.exe (no console, the
+settings file of tagclip.exe beside it, an older tagclipw.ini taken over),
+and the release zip unpacked into a Japanese folder: both
 programs run on files given as Explorer gives them, and the Send To scripts
 of both folders keep one shortcut, put in, pointed to the other folder's
 program and taken out."""
@@ -9,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import unicodedata
 import unittest
 import zipfile
@@ -16,7 +18,7 @@ from pathlib import Path
 
 from harness import (JA, WESTERN, WineProgramTestCase, env_path, screenshot,
                      windows_path)
-from settings_file import ENGLISH_HELP, first_run_file
+from settings_file import ENGLISH_HELP, ReadOnly, first_run_file
 
 CRLF = b"\r\n"
 HREF = b'<p><a target="download" href="%s/%s">%s(%sbytes)</a>'
@@ -147,21 +149,90 @@ class WineReleaseTest(WineProgramTestCase):
                 paper = rows[8 + size * 90 // 256][left + size * 128 // 256]
                 self.assertTrue(min(paper) > 200, paper)
 
-    def test_tagclipw_runs_without_a_console_and_keeps_tagclipw_ini(self):
+    def test_tagclipw_runs_without_a_console_and_shares_tagclip_ini(self):
         zip_ = self.make("site/d1/a.zip", b"z" * 1234)
+        ini = self.exe.parent / "tagclip.ini"
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
-                (self.exe_w.parent / "tagclipw.ini").unlink(missing_ok=True)
+                ini.unlink(missing_ok=True)
                 r = self.wine.run(self.exe_w, [windows_path(zip_)], lang=lang)
                 self.assertEqual((r.returncode, r.stdout), (0, b""))
                 _, text = self.wine.clipboard(lang=lang)
                 self.assertEqual(text, HREF % (b"d1", b"a.zip", b"a.zip",
                                                b"1,234") + CRLF)
                 self.assertEqual(
-                    (self.exe_w.parent / "tagclipw.ini").read_bytes(),
+                    ini.read_bytes(),
                     first_run_file("cp932", "\r\n") if lang == JA else
                     first_run_file("ascii", "\r\n", ENGLISH_HELP))
-        self.assertFalse((self.exe_w.parent / "tagclip.ini").exists())
+                self.assertFalse((self.exe.parent / "tagclipw.ini").exists())
+        # What one program's run made, and the user then edited, is what the
+        # other one reads.
+        for first, second in ((self.exe, self.exe_w), (self.exe_w, self.exe)):
+            with self.subTest(first=first.name):
+                ini.unlink()
+                r = self.wine.run(first, [windows_path(zip_)])
+                self.assertEqual(r.returncode, 0)
+                ini.write_bytes(ini.read_bytes().replace(
+                    b"Template=<p><a", b"Template=<b>" + first.stem.encode() +
+                    b"</b><a", 1))
+                r = self.wine.run(second, [windows_path(zip_)])
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                _, text = self.wine.clipboard()
+                self.assertTrue(text.startswith(
+                    b"<b>" + first.stem.encode() + b"</b><a"), text)
+
+    def test_an_older_tagclipw_ini_is_taken_over_once_and_whole(self):
+        zip_ = self.make("site/d1/a.zip", b"z" * 5)
+        folder = self.exe.parent
+        ini, old = folder / "tagclip.ini", folder / "tagclipw.ini"
+        # The user's file of an older version: a template of their own, a
+        # section the program does not know, Japanese in CP932.
+        mine = ("[href]\r\nTemplate=<w>#NAME#\r\n[自分]\r\nメモ=残す\r\n"
+                .encode("cp932"))
+        theirs = b"[href]\r\nTemplate=<t>#NAME#\r\n"
+        read_only = ReadOnly(self)
+        self.addCleanup(read_only.close)
+
+        def completed(data, start):
+            # Every line the user wrote stays, and the run added the rest.
+            lines = data.split(b"\r\n")
+            for line in start.split(b"\r\n"):
+                self.assertIn(line, lines)
+            self.assertIn(b"[tag_help]", lines)
+            return True
+
+        # (program, tagclip.ini there before, folder read-only): the
+        # template the run uses, and which file the run completed, and the
+        # other (None: gone; bytes: untouched).
+        for program, shared, locked, used, kept, other in (
+                (self.exe_w, None, False, b"<w>", ini, None),
+                (self.exe, None, False, b"<w>", ini, None),
+                (self.exe_w, theirs, False, b"<t>", ini, mine),
+                (self.exe_w, None, True, b"<w>", old, None)):
+            with self.subTest(program=program.name, shared=bool(shared),
+                              locked=locked):
+                read_only.close()
+                ini.unlink(missing_ok=True)
+                old.write_bytes(mine)
+                if shared:
+                    ini.write_bytes(shared)
+                if locked:
+                    read_only(folder)
+                r = self.wine.run(program, [windows_path(zip_)])
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                _, text = self.wine.clipboard()
+                self.assertEqual(text, used + b"a.zip" + CRLF)
+                data = kept.read_bytes()
+                completed(data, shared or mine)
+                gone = old if kept == ini else ini
+                if other is None:
+                    self.assertFalse(gone.exists())
+                else:
+                    self.assertEqual(gone.read_bytes(), other)
+                # Taken over once: a second run leaves both as they are.
+                r = self.wine.run(program, [windows_path(zip_)])
+                self.assertEqual(kept.read_bytes(), data)
+                self.assertEqual(gone.exists(), other is not None)
 
 
 class WineReleaseZipTest(WineProgramTestCase):
@@ -181,14 +252,14 @@ class WineReleaseZipTest(WineProgramTestCase):
         self.unpacked = self.dir / "ダウンロード 先"
         with zipfile.ZipFile(self.zip) as z:
             z.extractall(self.unpacked)
-        self.top = self.unpacked / f"tagclip-{self.version}"
+        self.top = self.unpacked / "tagclip"
         # This build's pair: the 32-bit one at the top, the 64-bit in x64.
         self.pair = self.top / os.environ["TAGCLIP_ZIP_FOLDER"]
 
     def test_the_zip_holds_both_pairs_the_texts_and_the_script(self):
         with zipfile.ZipFile(self.zip) as z:
             names = sorted(z.namelist())
-            top = f"tagclip-{self.version}/"
+            top = "tagclip/"
             self.assertEqual(names, sorted(top + n for n in [
                 "tagclip.exe", "tagclipw.exe", "SendTo.vbs",
                 "x64/tagclip.exe", "x64/tagclipw.exe", "x64/SendTo.vbs",
@@ -230,7 +301,9 @@ class WineReleaseZipTest(WineProgramTestCase):
                     HREF % ("ソ表".encode("cp932"), b"a b.zip", b"a b.zip",
                             b"5") + CRLF +
                     IMG % (b"pics", b"p.png", b"45", b"27") + CRLF)
-                ini = exe.with_suffix(".ini")
+                # Both programs of the folder keep one settings file.
+                ini = self.pair / "tagclip.ini"
+                self.assertFalse((self.pair / "tagclipw.ini").exists())
                 self.assertEqual(ini.read_bytes(),
                                  first_run_file("cp932", "\r\n"))
                 fixed, _, _ = version_info(self.wine, exe)
@@ -263,6 +336,22 @@ class WineReleaseZipTest(WineProgramTestCase):
         target = windows_path(pair / "tagclipw.exe")
         self.assertTrue(target.encode("utf-16-le") in data or
                         target.encode("cp932") in data, data)
+
+    def assert_link_leads_to(self, pair):
+        """The Send To folder holds one shortcut, tagclip, that the shell
+        reads back as starting the tagclipw.exe of `pair`."""
+        links = self.send_to_links()
+        self.assertEqual([link.name for link in links], ["tagclip.lnk"])
+        line_file = self.wine.work / "link.txt"
+        line_file.write_bytes(("\ufeff" + windows_path(links[0])).encode(
+            "utf-16-le"))
+        r = self.wine.run(self.wine.probe,
+                          ["link-target", windows_path(line_file)])
+        self.assertEqual(r.returncode, 0, r)
+        target = bytes.fromhex(r.stdout.decode().split()[1]).decode(
+            "utf-16-le")
+        self.assertEqual(target.lower(),
+                         windows_path(pair / "tagclipw.exe").lower())
 
     def test_send_to_scripts_keep_one_shortcut_and_say_where_it_points(self):
         def clear():
@@ -309,6 +398,131 @@ class WineReleaseZipTest(WineProgramTestCase):
                 self.assertEqual(text.splitlines()[:2], [removed,
                                                          pointed + here])
                 self.assertEqual(self.send_to_links(), [])
+
+    # The note's Send To offer and what it says was done, as the user reads
+    # them.
+    OFFERS = {
+        JA: {"add": "「送る」メニューに tagclip を入れますか? 入れると、ファイル"
+                    "を選んで右クリックし、[送る] > [tagclip] を選ぶだけで、"
+                    "ドロップしたときと同じ HTML がクリップボードに入ります。",
+             "remove": "「送る」メニューに tagclip が入っています。"
+                       "取り除きますか?",
+             "elsewhere": "「送る」メニューの tagclip は、別のプログラムを"
+                          "指しています: ",
+             "move": "このプログラムに向け直しますか?",
+             "added": "「送る」メニューに tagclip を入れました。",
+             "moved": "「送る」メニューの tagclip を、このプログラムに"
+                      "向け直しました。",
+             "removed": "「送る」メニューから tagclip を取り除きました。"},
+        WESTERN: {"add": "Put tagclip into the Send To menu? Then choosing "
+                         "Send to > tagclip on selected files puts their HTML "
+                         "on the clipboard, as dropping them does.",
+                  "remove": "tagclip is in the Send To menu. Take it out?",
+                  "elsewhere": "tagclip in the Send To menu points to another "
+                               "program: ",
+                  "move": "Point it to this program?",
+                  "added": "tagclip is now in the Send To menu.",
+                  "moved": "tagclip in the Send To menu now points to this "
+                           "program.",
+                  "removed": "tagclip is no longer in the Send To menu."},
+    }
+
+    def note(self, pair, lang, answer, told=True):
+        """Starts the tagclipw.exe of `pair` without files, answers its
+        note's question with `answer` ("yes", "no") and reads the box that
+        then says what was done (when `told`); gives the question (the
+        note's text after its blank line) and what was said."""
+        proc = self.wine.start(pair / "tagclipw.exe", [], lang=lang)
+        try:
+            _, text, _ = self.wine.dialog("tagclip", lang=lang, press=answer)
+            self.assertEqual(self.wine.dialog_buttons, ["yes", "no"])
+            said = None
+            if told:
+                _, said, _ = self.wine.dialog("tagclip", lang=lang)
+                self.assertEqual(self.wine.dialog_buttons, ["ok"])
+        finally:
+            r = self.wine.finish(proc)
+        self.assertEqual(r.returncode, 0)
+        return text.split("\r\n\r\n", 1)[1], said
+
+    def run_through_link(self, path, lang):
+        """Runs the Send To entry with `path` as the shell does, and gives
+        the clipboard's text once the program has replaced it (None if it
+        never did, within a minute)."""
+        self.wine.put_text(b"before", lang=lang)
+        link = self.send_to_links()[0]
+        line_file = self.wine.work / "open.txt"
+        line_file.write_bytes(("\ufeff%s\n\"%s\"" % (
+            windows_path(link), windows_path(path))).encode("utf-16-le"))
+        r = self.wine.run(self.wine.probe,
+                          ["open-link", windows_path(line_file)], lang=lang)
+        self.assertEqual(r.returncode, 0)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            _, text = self.wine.clipboard(lang=lang)
+            if text != b"before":
+                return text
+        return None
+
+    def clear_send_to(self):
+        for link in self.send_to_links():
+            link.unlink()
+
+    def test_the_note_puts_send_to_in_points_it_here_and_takes_it_out(self):
+        self.addCleanup(self.clear_send_to)
+        zip_ = self.make("site/d1/a.zip", b"z" * 5)
+        other = self.top / ("." if self.pair != self.top else "x64")
+        for lang in (JA, WESTERN):
+            with self.subTest(lang=lang):
+                said = self.OFFERS[lang]
+                self.clear_send_to()
+                self.assertEqual(self.note(self.pair, lang, "yes"),
+                                 (said["add"], said["added"]))
+                self.assert_link_leads_to(self.pair)
+                self.assertEqual(self.run_through_link(zip_, lang),
+                                 HREF % (b"d1", b"a.zip", b"a.zip", b"5") +
+                                 CRLF)
+                # Asked again: it offers to take it out; no leaves it.
+                self.assertEqual(self.note(self.pair, lang, "no", False),
+                                 (said["remove"], None))
+                self.assert_link_leads_to(self.pair)
+                # The other folder's program finds it pointing elsewhere.
+                self.assertEqual(
+                    self.note(other, lang, "yes"),
+                    (said["elsewhere"] + windows_path(
+                        self.pair / "tagclipw.exe") + "\r\n" + said["move"],
+                     said["moved"]))
+                self.assert_link_leads_to(other)
+                self.assertEqual(self.note(other, lang, "yes"),
+                                 (said["remove"], said["removed"]))
+                self.assertEqual(self.send_to_links(), [])
+
+    def test_a_new_version_unpacked_over_keeps_settings_and_send_to(self):
+        self.addCleanup(self.clear_send_to)
+        self.clear_send_to()
+        zip_ = self.make("site/d1/a.zip", b"z" * 5)
+        self.note(self.pair, WESTERN, "yes")
+        ini = self.pair / "tagclip.ini"
+        ini.write_bytes(ini.read_bytes().replace(
+            b"Template=<p><a", b"Template=<mine><a", 1))
+        edited = ini.read_bytes()
+        newer = self.dir / "dist" / "tagclip-9.9.9-windows.zip"
+        subprocess.run([sys.executable,
+                        str(ROOT / "packaging/windows/make_zip.py"),
+                        str(newer), "9.9.9",
+                        str(env_path("TAGCLIP_I686_BUILD")),
+                        str(env_path("TAGCLIP_X64_BUILD"))],
+                       check=True, timeout=120)
+        with zipfile.ZipFile(newer) as z:
+            z.extractall(self.unpacked)
+        self.assertIn("9.9.9", (self.top / "README-en.txt").read_text(
+            encoding="utf-8-sig"))
+        self.assertEqual(ini.read_bytes(), edited)
+        self.assert_link_leads_to(self.pair)
+        text = self.run_through_link(zip_, WESTERN)
+        self.assertTrue(text and text.startswith(b"<mine><a"), text)
+        self.assertEqual(ini.read_bytes(), edited)
+
 
 if __name__ == "__main__":
     unittest.main()

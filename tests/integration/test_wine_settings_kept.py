@@ -1,7 +1,8 @@
 """The Windows program under Wine's profile functions writes back only what
 differs from what the file holds, so that what the ANSI profile functions
 cannot carry stays as the user wrote it: files in UTF-8 or UTF-16 with a
-byte-order mark, values in quotes, values longer than one write takes."""
+byte-order mark, values in quotes, values longer than one write takes; a
+UTF-16 file's every character reaches the snippet."""
 
 import unittest
 
@@ -78,6 +79,33 @@ class WineSettingsKeptTest(WineProgramTestCase):
                     self.assertTrue(got.startswith(b'<a alt="'), got)
                     self.assertTrue(got.endswith(b'" href="a.zip">' + CRLF),
                                     got)
+
+    def test_a_utf16_file_gives_every_character_and_keeps_it(self):
+        # Notepad's "Unicode" (and "Unicode big endian"): characters no ANSI
+        # code page holds, and Japanese in a western one, reach the snippet
+        # exactly and stay in the file, which the run completes in UTF-16.
+        template = '<a title="🌸 日本語 é ¥" href="#NAME#">'
+        start = ("[href]\r\nTemplate=" + template + "\r\n"
+                 "[mine]\r\nnote=写真 😀\r\n")
+        for lang in (JA, WESTERN):
+            for encoding, bom in (("utf-16-le", b"\xff\xfe"),
+                                  ("utf-16-be", b"\xfe\xff")):
+                with self.subTest(lang=lang, encoding=encoding):
+                    self.ini.write_bytes(bom + start.encode(encoding))
+                    self.run_tagclip(self.zip, lang=lang)
+                    _, _, unicode, _ = self.wine.clipboard_blocks(lang=lang)
+                    self.assertEqual(
+                        unicode, '<a title="🌸 日本語 é ¥" href="a.zip">\r\n')
+                    data = self.ini.read_bytes()
+                    self.assertTrue(data.startswith(bom), data[:8])
+                    text = data[2:].decode(encoding)
+                    lines = text.split("\r\n")
+                    self.assertIn("Template=" + template, lines)
+                    self.assertIn("note=写真 😀", lines)
+                    self.assertIn("[tag_help]", lines)
+                    # A second run finds nothing to change.
+                    self.run_tagclip(self.zip, lang=lang)
+                    self.assertEqual(self.ini.read_bytes(), data)
 
     def test_a_value_in_quotes_reads_the_same_on_every_run(self):
         for lang in (JA, WESTERN):

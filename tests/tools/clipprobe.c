@@ -1,13 +1,15 @@
 /* A small Windows program the tests run under Wine beside tagclip: it reads
    the clipboard back, holds it open, puts a picture on it, keeps the desktop
    alive, starts programs with an exact command line, reads a program's
-   version resource, shows its icon, and reads a message box and clicks one
-   of its buttons (Win32). */
+   version resource, shows its icon, reads a message box and clicks one of
+   its buttons, and runs a shell link with files as Send To does (Win32). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
+/* After windows.h. */
+#include <shlobj.h>
 
 static HWND MakeWindow(void) {
   return CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "clipprobe", WS_POPUP, 0,
@@ -488,6 +490,89 @@ static int Spawn(const char* line_file) {
   return WaitForExit(&pi);
 }
 
+/* Reads the text file `line_file`: UTF-16LE after its byte-order mark,
+   lines split at line feeds into `lines` (at most `max`); gives how many. */
+static int ReadWideLines(const char* line_file, WCHAR** lines, int max) {
+  static WCHAR text[32768];
+  FILE* f = fopen(line_file, "rb");
+  if (!f) return 0;
+  size_t n = fread(text, 1, sizeof text - sizeof(WCHAR), f);
+  fclose(f);
+  text[n / sizeof(WCHAR)] = 0;
+  if (text[0] != 0xFEFF) return 0;
+  int count = 0;
+  for (WCHAR* line = text + 1; line && count < max; ++count) {
+    lines[count] = line;
+    line = wcschr(line, L'\n');
+    if (line) *line++ = 0;
+  }
+  return count;
+}
+
+/* Reads a shell link through the shell's own link object: the program it
+   starts (as the link holds it), its working folder and its arguments. */
+static int ReadLink(const WCHAR* link_path, WCHAR* target, WCHAR* folder,
+                    WCHAR* arguments) {
+  if (FAILED(CoInitialize(NULL))) return 124;
+  IShellLinkW* link = NULL;
+  IPersistFile* file = NULL;
+  int failed = 125;
+  if (SUCCEEDED(CoCreateInstance(&CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER,
+                                 &IID_IShellLinkW, (void**)&link)) &&
+      SUCCEEDED(link->lpVtbl->QueryInterface(link, &IID_IPersistFile,
+                                             (void**)&file)) &&
+      SUCCEEDED(file->lpVtbl->Load(file, link_path, STGM_READ)) &&
+      link->lpVtbl->GetPath(link, target, MAX_PATH, NULL, 0) == S_OK &&
+      SUCCEEDED(link->lpVtbl->GetWorkingDirectory(link, folder, MAX_PATH)) &&
+      SUCCEEDED(link->lpVtbl->GetArguments(link, arguments, 4096)))
+    failed = 0;
+  if (file) file->lpVtbl->Release(file);
+  if (link) link->lpVtbl->Release(link);
+  CoUninitialize();
+  return failed;
+}
+
+/* Prints "target HEX": the long form of the program the shell link named
+   in `line_file` (UTF-16LE, see ReadWideLines) starts. */
+static int LinkTarget(const char* line_file) {
+  static WCHAR target[MAX_PATH], folder[MAX_PATH], arguments[4096], full[32768];
+  WCHAR* lines[1];
+  if (ReadWideLines(line_file, lines, 1) != 1) return 120;
+  int failed = ReadLink(lines[0], target, folder, arguments);
+  if (failed) return failed;
+  DWORD n = GetLongPathNameW(target, full, 32768);
+  printf("target ");
+  if (n > 0 && n < 32768)
+    PutWideHex(stdout, full, n);
+  else
+    PutWideHex(stdout, target, wcslen(target));
+  printf("\n");
+  return 0;
+}
+
+/* Runs a shell link with files, as Send To does: the link's program is
+   started in its working folder with its arguments and the files after
+   them. `line_file` holds the link's path and, on a second line, the files
+   (quoted as on a command line), in UTF-16LE (see ReadWideLines). Waits
+   for the program and gives its exit code. */
+static int OpenLink(const char* line_file) {
+  static WCHAR target[MAX_PATH], folder[MAX_PATH], arguments[4096], line[40000];
+  WCHAR* lines[2];
+  if (ReadWideLines(line_file, lines, 2) != 2) return 120;
+  int failed = ReadLink(lines[0], target, folder, arguments);
+  if (failed) return failed;
+  _snwprintf(line, sizeof line / sizeof *line - 1, L"\"%ls\" %ls%ls%ls", target,
+             arguments, arguments[0] ? L" " : L"", lines[1]);
+  STARTUPINFOW si;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL,
+                      folder[0] ? folder : NULL, &si, &pi))
+    return 121;
+  return WaitForExit(&pi);
+}
+
 int main(int argc, char** argv) {
   setvbuf(stdout, NULL, _IONBF, 0);
   if (argc >= 2 && strcmp(argv[1], "read") == 0) return Read();
@@ -496,6 +581,9 @@ int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
   if (argc >= 4 && strcmp(argv[1], "keep") == 0) return Keep(argv[2], argv[3]);
   if (argc >= 3 && strcmp(argv[1], "spawn") == 0) return Spawn(argv[2]);
+  if (argc >= 3 && strcmp(argv[1], "open-link") == 0) return OpenLink(argv[2]);
+  if (argc >= 3 && strcmp(argv[1], "link-target") == 0)
+    return LinkTarget(argv[2]);
   if (argc >= 5 && strcmp(argv[1], "lock") == 0)
     return Lock(argv[2], argv[3], argv[4]);
   if (argc >= 3 && strcmp(argv[1], "version") == 0) return Version(argv[2]);
@@ -507,7 +595,9 @@ int main(int argc, char** argv) {
     return Dialog(argv[2], argv[3], argv[4], argv[5], argv[6]);
   fprintf(stderr,
           "usage: clipprobe read | put-picture | put-text HEX | hold READY STOP"
-          " | keep READY STOP | spawn LINEFILE | lock FILE READY STOP"
+          " | keep READY STOP | spawn LINEFILE | open-link LINEFILE"
+          " | link-target LINEFILE"
+          " | lock FILE READY STOP"
           " | version EXE | icon EXE OUT READY STOP | hold-spawn MS LINEFILE"
           " | dialog TITLE OUT BUTTON READY STOP\n");
   return 100;

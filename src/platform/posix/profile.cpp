@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "base/profile_text.h"

@@ -104,8 +104,14 @@ class Win32Console final : public Console {
   bool Unattended() const override { return gui_; }
 
   // The note is in the ANSI code page (Japanese only where it is 932), the
-  // settings file's path with it.
-  void FlushNote() override { Show(MB_OK | MB_ICONINFORMATION, CP_ACP); }
+  // settings file's path with it, or all in UTF-8 for a path beyond it.
+  void FlushNote() override { FlushNoteIn(text::Encoding::kCodePage); }
+  void FlushNoteIn(text::Encoding encoding) override {
+    Show(MB_OK | MB_ICONINFORMATION, CodePage(encoding));
+  }
+  bool FlushQuestion(text::Encoding encoding) override {
+    return Show(MB_YESNO | MB_ICONINFORMATION, CodePage(encoding)) == IDYES;
+  }
 
   bool FlushOfferingRetry() override {
     return Show(MB_RETRYCANCEL | MB_ICONERROR, win32::kCp932) == IDRETRY;
@@ -153,6 +159,9 @@ class Win32Console final : public Console {
   }
 
  private:
+  static UINT CodePage(text::Encoding encoding) {
+    return encoding == text::Encoding::kUtf8 ? CP_UTF8 : CP_ACP;
+  }
   // Shows what was written in a message box of `style`, in the program
   // without a console; the button pressed, 0 for no box.
   int Show(UINT style, UINT code_page) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <optional>
 
 #include "base/profile_text.h"
@@ -20,15 +21,24 @@ namespace {
 
 class Win32ProfileFile final : public ProfileFile {
  public:
-  // `path` is ANSI, or UTF-8 when `wide`: the wide profile functions take
-  // it, and the values stay ANSI text.
-  Win32ProfileFile(std::string path, bool wide)
+  // `path` is ANSI, or UTF-8 when `utf8_path`. The values are ANSI text, or
+  // UTF-8 when `unicode_values` (a file in UTF-16, which the wide profile
+  // functions read and write as it is). Either goes to the wide functions.
+  Win32ProfileFile(std::string path, bool utf8_path, bool unicode_values)
       : path_(std::move(path)),
-        wide_(wide),
-        wide_path_(wide ? win32::SystemPath(win32::ToWide(path_, CP_UTF8))
-                        : std::wstring()) {}
+        wide_(utf8_path || unicode_values),
+        values_(unicode_values ? CP_UTF8 : CP_ACP),
+        wide_path_(wide_ ? win32::SystemPath(win32::ToWide(
+                               path_, utf8_path ? CP_UTF8 : CP_ACP))
+                         : std::wstring()) {}
 
-  ~Win32ProfileFile() override { Flush(); }
+  // A flush that runs out of memory leaves the file as it was.
+  ~Win32ProfileFile() override {
+    try {
+      Flush();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
@@ -91,10 +101,10 @@ class Win32ProfileFile final : public ProfileFile {
   }
 
   // A value the file holds already, as this program reads it, is not
-  // written again: the profile functions write through the ANSI code page,
-  // which would lose what it cannot hold (characters of a UTF-16 file, the
-  // quotes around a value that a read drops, and on Wine, whose writes take
-  // at most 64 KiB, the end of a longer value).
+  // written again: that would lose what a write cannot carry (the quotes
+  // around a value that a read drops, and on Wine, whose writes take at
+  // most 64 KiB, the end of a longer value; in an ANSI file through the
+  // ANSI code page, characters it cannot hold).
   base::Status Write(const std::string& section, const std::string& key,
                      const std::string& value) override {
     // A line end is never part of a stored value: it tells a missing key.
@@ -124,8 +134,13 @@ class Win32ProfileFile final : public ProfileFile {
   }
 
  private:
-  static std::wstring Wide(const std::string& ansi) {
-    return win32::ToWide(ansi, CP_ACP);
+  std::wstring Wide(const std::string& text) const {
+    return win32::ToWide(text, values_);
+  }
+
+  text::Encoding TextEncoding() const override {
+    return values_ == CP_UTF8 ? text::Encoding::kUtf8
+                              : text::Encoding::kCodePage;
   }
 
   std::string ReadWide(const std::string& section, const std::string& key,
@@ -140,13 +155,14 @@ class Win32ProfileFile final : public ProfileFile {
           value.data(), size, wide_path_.c_str());
       if (n + 1 < size || size >= 0x20000000) {
         value.resize(n);
-        return win32::FromWide(value, CP_ACP);
+        return win32::FromWide(value, values_);
       }
     }
   }
 
   std::string path_;
   bool wide_;
+  UINT values_;  // the code page of the values
   std::wstring wide_path_;
   bool written_ = false;
 };
@@ -170,7 +186,13 @@ class TextProfileFile final : public ProfileFile {
         text_(bom_ ? bytes->substr(text::kUtf8Bom.size()) : bytes.value_or(""),
               code_page_) {}
 
-  ~TextProfileFile() override { Flush(); }
+  // A flush that runs out of memory leaves the file as it was.
+  ~TextProfileFile() override {
+    try {
+      Flush();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) override {
@@ -265,6 +287,11 @@ std::optional<std::string> ReadWhole(const std::wstring& path) {
   return bytes;
 }
 
+// Whether `bytes` begin with a UTF-16 byte-order mark, either byte order.
+bool IsUtf16(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
 // Whether there is nothing at `path` (the form for the wide functions).
 bool Missing(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -274,11 +301,58 @@ bool Missing(const std::wstring& path) {
           ::GetLastError() == ERROR_PATH_NOT_FOUND);
 }
 
+// The one settings file of the two programs of a folder, tagclip.exe and
+// tagclipw.exe: "tagclip.ini". The name is ASCII, the same bytes in either
+// encoding of a path.
+constexpr std::string_view kSharedName = "tagclip.ini";
+constexpr std::string_view kWindowlessName = "tagclipw.ini";
+
+// Whether the last component of `path` (in the form for the wide
+// functions) is `name`, letters in either case.
+bool NamedAs(const std::wstring& path, std::string_view name) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  const std::wstring_view last = std::wstring_view(path).substr(
+      slash == std::wstring::npos ? 0 : slash + 1);
+  if (last.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    wchar_t c = last[i];
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (c != static_cast<unsigned char>(name[i])) return false;
+  }
+  return true;
+}
+
 class Win32Profiles final : public Profiles {
  public:
   explicit Win32Profiles(const Locale& locale) : locale_(locale) {}
 
-  text::Text Locate(const text::Text& beside) const override { return beside; }
+  // tagclipw.exe keeps its settings in the file of tagclip.exe beside it.
+  // A "tagclipw.ini" that an older version made, with no "tagclip.ini"
+  // beside it, becomes that file, once and whole; where it cannot be
+  // renamed (a read-only folder), it is used where it is.
+  text::Text Locate(const text::Text& beside) const override {
+    const UINT code_page =
+        beside.encoding == text::Encoding::kUtf8 ? CP_UTF8 : CP_ACP;
+    const std::wstring wide = win32::ToWide(beside.value, code_page);
+    const bool windowless = NamedAs(wide, kWindowlessName);
+    if (!windowless && !NamedAs(wide, kSharedName)) return beside;
+    const std::size_t folder =
+        beside.value.size() - kSharedName.size() - (windowless ? 1 : 0);
+    text::Text shared = beside, old = beside;
+    shared.value.replace(folder, std::string::npos, kSharedName);
+    old.value.replace(folder, std::string::npos, kWindowlessName);
+    const std::wstring shared_path =
+        win32::SystemPath(win32::ToWide(shared.value, code_page));
+    const std::wstring old_path =
+        win32::SystemPath(win32::ToWide(old.value, code_page));
+    if (!Missing(shared_path) || Missing(old_path)) return shared;
+    // Never over a file another run has made meanwhile.
+    if (win32::System().MoveFileExW(old_path.c_str(), shared_path.c_str(),
+                                    MOVEFILE_WRITE_THROUGH) ||
+        !Missing(shared_path))
+      return shared;
+    return old;
+  }
   // A file that is UTF-8 and holds more than ASCII is kept in UTF-8; every
   // other one (CP932 text is no valid UTF-8) goes to the profile functions.
   std::unique_ptr<ProfileFile> Open(const text::Text& path) override {
@@ -289,15 +363,20 @@ class Win32Profiles final : public Profiles {
     if (bytes && text::HasNonAscii(*bytes) && text::IsUtf8(*bytes))
       return std::make_unique<TextProfileFile>(wide, *bytes,
                                                text::Encoding::kUtf8, utf8_);
-    // The profile functions take no path beyond MAX_PATH units.
+    // The profile functions take no path beyond MAX_PATH units. A UTF-16
+    // file there is not edited as text: it is left as it is, unread.
     if (wide.starts_with(L"\\\\?\\")) {
+      if (bytes && IsUtf16(*bytes)) bytes.reset();
       if (!bytes && Missing(wide)) bytes.emplace();
       return std::make_unique<TextProfileFile>(
           wide, bytes, text::Encoding::kCodePage, locale_.CodePage());
     }
-    // The wide profile functions take a path beyond the code page; the
-    // values stay ANSI.
-    return std::make_unique<Win32ProfileFile>(path.value, utf8_path);
+    // The wide profile functions take a path beyond the code page, and a
+    // file in UTF-16 (Notepad's "Unicode", either byte order), whose every
+    // character they read and write; its values are then UTF-8, those of
+    // any other file ANSI.
+    return std::make_unique<Win32ProfileFile>(path.value, utf8_path,
+                                              bytes && IsUtf16(*bytes));
   }
 
  private:

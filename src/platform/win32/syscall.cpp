@@ -62,6 +62,12 @@ const Syscalls table = {
     {"WriteConsoleW", ::WriteConsoleW, FALSE},
     {"MessageBoxW", ::MessageBoxW, 0},
     {"GetProcessAffinityMask", ::GetProcessAffinityMask, FALSE},
+    {"LoadLibraryW", ::LoadLibraryW, 0},
+    {"GetProcAddress", ::GetProcAddress, 0},
+    {"FreeLibrary", ::FreeLibrary, FALSE},
+    {"lstrcmpiW", ::lstrcmpiW, 0},
+    {"GetShortPathNameW", ::GetShortPathNameW, 0},
+    {"GetLongPathNameW", ::GetLongPathNameW, 0},
     {"GetPrivateProfileSectionNamesA", ::GetPrivateProfileSectionNamesA, 0},
     {"GetPrivateProfileSectionNamesW", ::GetPrivateProfileSectionNamesW, 0},
 };

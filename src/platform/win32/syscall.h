@@ -84,6 +84,15 @@ struct Syscalls {
   Syscall<decltype(&::MessageBoxW)> MessageBoxW;
   // The processors the file work may use.
   Syscall<decltype(&::GetProcessAffinityMask)> GetProcessAffinityMask;
+  // The Send To entry: the shell's DLLs loaded only when it is asked for,
+  // their functions and interfaces called through what these give.
+  Syscall<decltype(&::LoadLibraryW)> LoadLibraryW;
+  Syscall<decltype(&::GetProcAddress)> GetProcAddress;
+  Syscall<decltype(&::FreeLibrary)> FreeLibrary;
+  Syscall<decltype(&::lstrcmpiW)> lstrcmpiW;
+  Syscall<decltype(&::GetShortPathNameW)> GetShortPathNameW;
+  // Names as the disk holds them.
+  Syscall<decltype(&::GetLongPathNameW)> GetLongPathNameW;
   // The settings file's sections, each a kind when it lists extensions.
   Syscall<decltype(&::GetPrivateProfileSectionNamesA)>
       GetPrivateProfileSectionNamesA;
