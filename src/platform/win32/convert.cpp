@@ -115,9 +115,9 @@ std::wstring AsOnDisk(const std::wstring& full) {
   // it as the folder holds it (a long form alone may keep the case typed).
   const std::wstring system = SystemPath(full);
   std::wstring path = system;
-  // Wine gives the long form of a short one beyond MAX_PATH short still:
-  // there the long form alone.
-  if (system == full)
+  // Wine gives the long form of a short one in the long form (\\?\) short
+  // still: there the long form alone.
+  if (!system.starts_with(L"\\\\?\\"))
     if (std::optional<std::wstring> short_form =
             PathQuery(System().GetShortPathNameW, system))
       path = *short_form;
