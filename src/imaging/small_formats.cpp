@@ -19,9 +19,10 @@ namespace tagclip::imaging {
 // IHDR, no critical chunk browsers do not know, one PLTE of 3 to 768 bytes
 // whose checksum holds, and at most one fcTL, which (when its checksum holds)
 // must be frame 0 and cover the whole picture with known dispose and blend
-// operations; an IEND before any IDAT. An eXIf or fcTL whose checksum fails
-// is passed over, as browsers do. Left out, since they need the picture
-// data: IDAT's content and checksums, later frames (fdAT and their fcTL).
+// operations; and no IEND before IDAT. An eXIf or fcTL whose checksum fails
+// is passed over, as browsers do; so is any other ancillary chunk. Left
+// out, since they need the picture data: IDAT's content and checksums, later
+// frames (fdAT and their fcTL).
 
 namespace {
 
@@ -131,8 +132,10 @@ std::optional<StoredSize> Png(ByteReader& r) {
           TiffReader(r, pos + 8, pos + 8 + length, TiffReader::kEntriesCount)
               .Read();
       size.quarter_turned = exif && TurnsByAQuarter(exif->orientation);
-    } else if (head[4] >= 'A' && head[4] <= 'Z') {
-      return std::nullopt;  // a critical chunk browsers do not know
+    } else if ((head[4] & 0x20) == 0) {
+      // A critical chunk (bit 5 of its type's first byte clear, letter or
+      // not) that browsers do not know.
+      return std::nullopt;
     }
     pos += 12 + std::uint64_t{length};
   }

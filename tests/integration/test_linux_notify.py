@@ -16,8 +16,9 @@ import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from harness import JA, WESTERN, LinuxProgramTestCase, NotificationDaemon, \
-    SessionBus, env_path, gone, linux_env, screenshot, stand_in
+from harness import EUC_JP, JA, WESTERN, LinuxProgramTestCase, \
+    NotificationDaemon, SessionBus, env_path, gone, linux_env, screenshot, \
+    stand_in
 from settings_file import WHAT_IT_DOES, first_run_file
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -303,13 +304,17 @@ class LinuxNotifyTest(LinuxProgramTestCase):
         self.assertEqual(self.daemon.wait_for(self.seen)[self.seen:], [])
 
     def test_the_launcher_without_files_tells_what_it_is(self):
-        for lang in (JA, WESTERN):
+        # In the user's language; printed in the locale's encoding, notified
+        # in UTF-8, which D-Bus carries.
+        for lang, language, encoding in ((JA, JA, "utf-8"),
+                                         (EUC_JP, JA, "euc-jp"),
+                                         (WESTERN, WESTERN, "utf-8")):
             with self.subTest(lang=lang):
                 self.settings_file.unlink(missing_ok=True)
                 r = self.start_as("launcher", [], lang=lang)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 body = ("tagclip " + self.version + "\n"
-                        + WHAT_IT_DOES[lang] + "\n" + {
+                        + WHAT_IT_DOES[language] + "\n" + {
                             JA: "使うときは、このプログラムのアイコン (ショート"
                                 "カットやランチャーでもかまいません) にファイルを"
                                 "ドロップします。\n"
@@ -318,11 +323,11 @@ class LinuxNotifyTest(LinuxProgramTestCase):
                                      "program itself, a shortcut or a "
                                      "launcher.\n"
                                      f"Settings file: {self.settings_file}",
-                        }[lang])
+                        }[language])
                 self.assertEqual(self.new_notifications(),
                                  [("tagclip", "tagclip", body, "tagclip",
                                    "NORMAL")])
-                self.assertEqual(r.stdout.decode(), body + "\n")
+                self.assertEqual(r.stdout, (body + "\n").encode(encoding))
                 # The settings file is made as by any run without files.
                 self.assertEqual(self.settings_file.read_bytes(),
                                  first_run_file("utf-8", "\n"))

@@ -96,7 +96,6 @@ class WineHelpTest(WineProgramTestCase):
                  self.make("site/c.JPEG", b"x"), site / "pictures",
                  site / "gone.png"]
         files[3].mkdir()
-        ini = self.exe_w.parent / "tagclip.ini"
         shots = env_path("TAGCLIP_BUILD") / "screenshots"
         for lang in (JA, WESTERN):
             with self.subTest(lang=lang):
@@ -113,7 +112,9 @@ class WineHelpTest(WineProgramTestCase):
                 self.assertEqual((r.returncode, r.stdout, shown),
                                  (0, b"", title))
                 self.assertEqual(self.wine.dialog_buttons, ["ok"])
-                # The extensions as the settings file lists them.
+                # The settings file the run made beside the program, and the
+                # extensions it lists.
+                ini, = self.exe_w.parent.glob("*.ini")
                 known = " ".join(
                     ext for line in ini.read_text("cp932").splitlines()
                     if line.startswith("Extention=")
@@ -145,7 +146,6 @@ class WineHelpTest(WineProgramTestCase):
         # The console program stays silent: no box, nothing printed.
         r = self.wine.run(self.exe, [windows_path(f) for f in files], lang=JA)
         self.assertEqual((r.returncode, r.stdout), (0, b""))
-
 
     def test_the_note_names_the_settings_file_exactly_and_if_not_made(self):
         read_only = ReadOnly(self)

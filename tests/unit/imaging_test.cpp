@@ -429,6 +429,12 @@ TEST(ReadPictureSize, PngHeaderAsChromiumChecksIt) {
       {"an unknown ancillary chunk",
        Png(45, 27, PngChunk("abCD", "x")),
        {45, 27}},
+      {"an ancillary chunk type of no letters",
+       Png(45, 27, PngChunk("t5 \xC5", "x")),
+       {45, 27}},
+      {"a critical one",
+       Png(45, 27, PngChunk(std::string("\x08") + "DAT", "x")),
+       {}},
       {"IEND before IDAT",
        "\x89PNG\r\n\x1A\n" +
            PngChunk("IHDR", Be32(45) + Be32(27) + Bytes({8, 2, 0, 0, 0})) +
