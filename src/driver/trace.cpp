@@ -2,38 +2,19 @@
 #include "driver/trace.h"
 
 #include "snippet/file_facts.h"
+#include "text/terminal.h"
 
 namespace tagclip::driver {
 
-namespace {
-
-// `text` with its control characters written as \n, \r, \t or \xHH, so
-// that a name can neither start a line of its own nor reach the terminal's
-// escape sequences.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    }
-  }
-  return out;
+std::string Trace::Escaped(std::string_view text) const {
+  if (locale_ == nullptr) return text::TerminalSafe(text, text::CodePage());
+  return text::TerminalSafe(text, locale_->CodePage(), [this](char c) {
+    // The control the code page's byte stands for, where it stands for one.
+    const std::string utf8 = locale_->ToUtf8(std::string_view(&c, 1));
+    return utf8.size() == 2 && utf8[0] == '\xc2' &&
+           static_cast<unsigned char>(utf8[1]) <= 0x9f;
+  });
 }
-
-}  // namespace
 
 std::string Trace::Quoted(const std::string& path) const {
   std::string quoted(1, '"');
@@ -135,6 +116,9 @@ void Trace::Clipboard(std::size_t snippets, std::size_t bytes,
   if (!on_) return;
   std::string taker;
   for (const platform::ClipboardTool& tool : tools) {
+    for (const platform::PathSkip& skip : tool.skipped)
+      Line("clipboard: " + Escaped(tool.name) + ": PATH entry " +
+           Quoted(skip.entry) + " passed over: " + skip.why);
     std::string line = "clipboard: " + Escaped(tool.name) + ": ";
     if (!tool.not_tried.empty())
       line += "not tried: " + tool.not_tried;

@@ -67,6 +67,9 @@ class Trace {
 
  private:
   void Line(std::string text);
+  // `text`, in the locale's bytes, with what a terminal could act on
+  // escaped.
+  std::string Escaped(std::string_view text) const;
   std::string Quoted(const std::string& path) const;
   // " (error N: the system's words)", or "" without a number.
   std::string Error(const base::Status& status) const;

@@ -10,6 +10,14 @@
 
 namespace tagclip::platform {
 
+// An entry of PATH passed over in looking for a tool: `entry` is the
+// folder (empty for an empty entry) or, for a file that is no program, its
+// path; `why` says why ("relative: the working folder's", "a folder").
+struct PathSkip {
+  std::string entry;
+  std::string why;
+};
+
 // One tool that the text was offered to, or passed over, for the trace.
 struct ClipboardTool {
   std::string name;
@@ -27,6 +35,8 @@ struct ClipboardTool {
   std::string ended;
   // The first line of what it wrote on its standard error.
   std::string said;
+  // The PATH entries passed over in looking for it, in order.
+  std::vector<PathSkip> skipped = {};
 };
 
 class Clipboard {

@@ -20,6 +20,11 @@ def chromium():
 
 def load(page):
     """The rows the page's script writes into <pre id="result"> as JSON."""
+    return load_url(page.as_uri())
+
+
+def load_url(url):
+    """The same for a page at `url` (a local server's, say)."""
     profile = tempfile.mkdtemp(prefix="tagclip-chromium-")
     try:
         args = [chromium(), "--headless", "--disable-gpu", "--disable-quic",
@@ -28,7 +33,7 @@ def load(page):
                 "--disable-component-update", "--disable-sync",
                 "--allow-file-access-from-files",
                 f"--user-data-dir={profile}", "--virtual-time-budget=10000",
-                "--dump-dom", page.as_uri()]
+                "--no-proxy-server", "--dump-dom", url]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # refused to root otherwise
         r = subprocess.run(args, capture_output=True, timeout=120,

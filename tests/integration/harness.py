@@ -56,6 +56,25 @@ def gone(pid):
     return False
 
 
+def alive_with(marker):
+    """The processes, zombies left out, whose environment holds `marker`:
+    those of one run, its clipboard tools and what they started."""
+    found = []
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry.name}/environ", "rb") as f:
+                if marker not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry.name}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    found.append(int(entry.name))
+        except OSError:
+            pass  # gone meanwhile, or not ours
+    return found
+
+
 def _stop(proc):
     """Ends a process the test started: politely, then for sure."""
     if proc.poll() is None:
@@ -230,18 +249,6 @@ def xclip_read_new(display, old, timeout=20):
         data = xclip_read(display)
         if data != old or time.monotonic() > deadline:
             return data if data != old else None
-        time.sleep(0.05)
-
-
-def xclip_read_settled(display, expected, timeout=20):
-    """The X clipboard's content once it is `expected`, or what it holds when
-    `timeout` seconds have passed without that: a tool's background copy may
-    take the selection a moment after the run has ended."""
-    deadline = time.monotonic() + timeout
-    while True:
-        data = xclip_read(display)
-        if data == expected or time.monotonic() > deadline:
-            return data
         time.sleep(0.05)
 
 

@@ -4,41 +4,26 @@ clipboard and the settings folder looked at after each."""
 
 import os
 import random
+import re
+import select
 import resource
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from harness import WESTERN, LinuxProgramTestCase, gone, linux_env, \
-    stand_in, xclip_read, xclip_read_settled, xclip_write
+from harness import WESTERN, LinuxProgramTestCase, alive_with, gone, \
+    linux_env, stand_in, xclip_read, xclip_write
+from clipboard_wait import clipboard_once_it_holds
 from pictures import sizes
 from settings_file import entries, value
 from snippets import png
 
 MESSAGE = "クリップボードを開くことができません"
 HREF = '<p><a target="download" href="{}/{}">{}({}bytes)</a>'
-
-
-def alive_with(marker):
-    """The processes, zombies left out, whose environment holds `marker`:
-    those of one run, its clipboard tools and what they started."""
-    found = []
-    for entry in os.scandir("/proc"):
-        if not entry.name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry.name}/environ", "rb") as f:
-                if marker not in f.read().split(b"\0"):
-                    continue
-            with open(f"/proc/{entry.name}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
-                    found.append(int(entry.name))
-        except OSError:
-            pass  # gone meanwhile, or not ours
-    return found
 
 
 def blocked_reading(pid):
@@ -71,7 +56,7 @@ class LinuxFaultTest(LinuxProgramTestCase):
     def assertClipboard(self, expected):
         # The tool's background copy may take the selection a moment after
         # the run has ended.
-        self.assertEqual(xclip_read_settled(self.xvfb.display, expected),
+        self.assertEqual(clipboard_once_it_holds(self.xvfb.display, expected),
                          expected)
 
     def run_tagclip(self, *args, **env):
@@ -93,6 +78,93 @@ class LinuxFaultTest(LinuxProgramTestCase):
         self.assertRegex(r.stdout, rb"^Exception Exception in module tagclip")
         self.assertTrue(r.stdout.endswith(f"\n{MESSAGE}.\n\n".encode()),
                         r.stdout)
+
+    def test_a_tool_that_stays_holds_none_of_the_callers_descriptors(self):
+        # xclip stays to serve the text; a descriptor its caller's caller
+        # left open (the write end of a pipe a file manager waits on) must
+        # not stay open with it.
+        self.link_tool("xclip")
+        zip_ = self.make("d/a.zip")
+        read_end, write_end = os.pipe()
+        try:
+            proc = subprocess.Popen(
+                [str(self.exe), str(zip_)], env=self.env(PATH=str(self.tools)),
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            self.assertEqual(proc.wait(60), 0)
+            ended, _, _ = select.select([read_end], [], [], 30)
+            self.assertTrue(ended, "the pipe is still held open")
+            self.assertEqual(os.read(read_end, 1), b"")
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def test_the_hand_offs_bound_counts_from_the_whole_text(self):
+        # The first tool is started before the files are examined; an
+        # examination longer than the hand-off's 5 seconds (a file on a
+        # slow network share) still hands the whole text over.
+        self.link_tool("xclip")
+        zip_ = self.make("d/a.zip")
+        xclip_write(self.xvfb.display, b"before")
+        r = self.run_tagclip(zip_, PATH=str(self.tools),
+                             LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                             TAGCLIP_SHIM_SLOW_STAT=f"6000:{zip_}")
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+        self.assertEqual(xclip_read(self.xvfb.display),
+                         (HREF.format("d", "a.zip", "a.zip", "1") +
+                          "\r\n").encode())
+
+    def test_the_test_shim_acts_only_in_the_program_under_test(self):
+        # The shim that removes the program's file removes it only below
+        # the folder the test names, and no tool the program starts loads
+        # the shim or sees its settings.
+        seen = self.dir / "seen"
+        self.stand_in("xclip", 'echo "[$LD_PRELOAD][$TAGCLIP_SHIM]'
+                      f'[$TAGCLIP_SHIM_FOLDER]" > {seen}\ncat > /dev/null\n')
+        other = Path(tempfile.mkdtemp(prefix="tagclip-other-"))
+        self.addCleanup(shutil.rmtree, other)
+        zip_ = self.make("d/a.zip")
+        for folder, removed in ((self.dir, True), (other, False)):
+            with self.subTest(folder=folder):
+                if not self.exe.exists():
+                    self.install("bin/tagclip")
+                seen.unlink(missing_ok=True)
+                r = self.run_tagclip(
+                    zip_, PATH=f"{self.tools}:/usr/bin:/bin",
+                    LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                    TAGCLIP_SHIM="deleted", TAGCLIP_SHIM_FOLDER=str(folder))
+                self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+                self.assertEqual(seen.read_text(), "[][][]\n")
+                self.assertEqual(self.exe.exists(), not removed)
+                self.assertTrue((self.tools / "xclip").exists())
+
+    def test_the_reports_module_name_shows_no_control(self):
+        # The program's own name, as its file is named, in the report: what
+        # a terminal would act on escaped, the rest byte for byte.
+        names = {
+            b"tagclip": b"tagclip",
+            "tagclip-写真".encode(): "tagclip-写真".encode(),
+            b"tag\x1b[2Jclip": b"tag\\x1b[2Jclip",
+            b"tag\x9bclip": b"tag\\x9bclip",
+            "tag\u009bclip".encode(): b"tag\\u009bclip",
+            "tag\u202epilc".encode(): b"tag\\u202epilc",
+            "\u2067tagclip\u2069".encode(): b"\\u2067tagclip\\u2069",
+        }
+        zip_ = self.make("d/a.zip")
+        env = self.env()
+        del env["DISPLAY"]  # no clipboard to be had: the report
+        for name, shown in names.items():
+            with self.subTest(name=name):
+                exe = os.fsencode(self.dir) + b"/" + name
+                shutil.copy(self.exe, exe)
+                r = subprocess.run([exe, str(zip_)], env=env,
+                                   capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 1, r)
+                self.assertRegex(r.stdout, b"^Exception Exception in module " +
+                                 re.escape(shown) + b" at [0-9A-F]{8}\\.\n")
 
     def test_a_tool_that_never_ends_is_stopped_with_all_it_started(self):
         zip_ = self.make("d/a.zip")
@@ -127,6 +199,9 @@ class LinuxFaultTest(LinuxProgramTestCase):
         pids = self.dir / "pids"
         scripts = ("echo $$ > {pids}.tmp\nmv {pids}.tmp {pids}\n"
                    "sleep 1000\n",
+                   # Deaf to the polite signal: only SIGKILL ends it.
+                   "trap '' TERM\necho $$ > {pids}.tmp\nmv {pids}.tmp {pids}\n"
+                   "sleep 1000\n",
                    "/bin/cat > /dev/null\necho $$ > {pids}.tmp\n"
                    "mv {pids}.tmp {pids}\nsleep 1000\n")
         for script in scripts:
@@ -144,7 +219,16 @@ class LinuxFaultTest(LinuxProgramTestCase):
                     proc.send_signal(sig)
                     proc.wait(30)
                     self.assertTrue(pids.exists())
-                    self.assertTrue(gone(int(pids.read_text())))
+                    tool = int(pids.read_text())
+                    try:
+                        self.assertTrue(gone(tool))
+                    finally:
+                        # What the tool started, in its process group, is
+                        # the test's to stop.
+                        try:
+                            os.killpg(tool, signal.SIGKILL)
+                        except ProcessLookupError:
+                            pass
 
     def test_text_larger_than_a_pipe_holds_arrives_whole(self):
         template = "<" + "x" * 200000 + "#NAME#>"
@@ -207,18 +291,30 @@ class LinuxFaultTest(LinuxProgramTestCase):
         self.assertEqual(got.read_bytes(), text)
 
     def test_a_run_without_a_snippet_stops_its_waiting_tool_unused(self):
-        # The first tool is started before the files are examined.
-        self.link_tool("xclip")
+        # The first tool is started before the files are examined: the real
+        # xclip, and one that has started a process of its own (the run's
+        # look at its file waits until it has).
         marker = f"TAGCLIP_TEST_RUN={os.getpid()}.nosnippet"
         unknown = self.make("d/a.unknown-kind")
-        for args in ([self.dir / "missing.zip"], [unknown]):
-            with self.subTest(args=args):
-                xclip_write(self.xvfb.display, b"before")
-                r = self.run_tagclip(*args, PATH=str(self.tools),
-                                     **dict([marker.split("=")]))
-                self.assertEqual((r.returncode, r.stdout), (0, b""))
-                self.assertEqual(alive_with(marker.encode()), [])
-                self.assertEqual(xclip_read(self.xvfb.display), b"before")
+        started = self.dir / "started"
+        tools = {"xclip": lambda: self.link_tool("xclip"),
+                 "a tool with a process of its own": lambda: self.stand_in(
+                     "xclip", f"sleep 1000 &\ntouch {started}\nwait\n")}
+        for tool, put in tools.items():
+            (self.tools / "xclip").unlink(missing_ok=True)
+            put()
+            for args in ([self.dir / "missing.zip"], [unknown]):
+                with self.subTest(tool, args=args):
+                    started.unlink(missing_ok=True)
+                    hold = {} if tool == "xclip" else dict(
+                        LD_PRELOAD=os.environ["TAGCLIP_SHIM_LIB"],
+                        TAGCLIP_SHIM_HOLD_STAT=f"{args[0]}:{started}")
+                    xclip_write(self.xvfb.display, b"before")
+                    r = self.run_tagclip(*args, PATH=f"{self.tools}:/usr/bin",
+                                         **dict([marker.split("=")]), **hold)
+                    self.assertEqual((r.returncode, r.stdout), (0, b""))
+                    self.assertEqual(alive_with(marker.encode()), [])
+                    self.assertEqual(xclip_read(self.xvfb.display), b"before")
 
     def test_a_run_killed_before_the_hand_off_never_ends_its_tools_input(self):
         # The run is held before the hand-off by its trace, written into a
@@ -351,8 +447,16 @@ class LinuxFaultTest(LinuxProgramTestCase):
                     proc.send_signal(sig)
                     proc.communicate(timeout=30)
                     started = pids.read_text().split()[:1]
-                for pid in started:
-                    self.assertTrue(gone(int(pid)))
+                try:
+                    for pid in started:
+                        self.assertTrue(gone(int(pid)))
+                finally:
+                    # A killed run's tool leaves its sleep behind, in its
+                    # process group: the test's to stop.
+                    try:
+                        os.killpg(int(started[0]), signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
                 self.assertEqual(xclip_read(self.xvfb.display), b"before")
 
     def test_tools_get_the_text_and_their_own_streams_whatever_was_closed(self):

@@ -92,10 +92,12 @@ class LinuxHelpTest(LinuxProgramTestCase):
                 self.assertEqual(self.settings_file.read_bytes(),
                                  first_run_file("utf-8", "\n"))
         (self.work / "a.zip").write_bytes(b"123")
-        r = self.run_in_work("--version", "a.zip")
-        self.assertEqual((r.returncode, r.stdout), (0, b""))
-        self.assertEqual(self.read_clipboard(),
-                         (href("work", "a.zip", 3) + "\r\n").encode())
+        for option in ("--version", "--help", "-h", "/?"):
+            with self.subTest(option=option):
+                r = self.run_in_work(option, "a.zip")
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                self.assertEqual(self.read_clipboard(),
+                                 (href("work", "a.zip", 3) + "\r\n").encode())
 
     def test_the_manual_page_states_the_version(self):
         th = next(line for line in

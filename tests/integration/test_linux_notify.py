@@ -17,8 +17,8 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 from harness import EUC_JP, JA, WESTERN, LinuxProgramTestCase, \
-    NotificationDaemon, SessionBus, env_path, gone, linux_env, screenshot, \
-    stand_in
+    NotificationDaemon, SessionBus, alive_with, env_path, gone, linux_env, \
+    screenshot, stand_in
 from settings_file import WHAT_IT_DOES, first_run_file
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -291,17 +291,70 @@ class LinuxNotifyTest(LinuxProgramTestCase):
             "a notify-send that hangs":
                 dict(PATH=f"{hanging}:{self.tools}:{os.environ['PATH']}"),
         }
+        # Without a session bus the client would start one of its own
+        # through dbus-launch, which would stay: a stand-in that tells it
+        # ran and leaves a process behind, as a bus does.
+        launched = self.dir / "launched"
+        self.stand_in("dbus-launch", f"touch {launched}\nsleep 1000 &\n")
         for case, env in cases.items():
             with self.subTest(case):
+                launched.unlink(missing_ok=True)
+                marker = f"TAGCLIP_TEST_RUN={os.getpid()}.{len(case)}"
                 start = time.monotonic()
-                r = self.start_as("launcher", [self.zip], **env)
-                self.assertLess(time.monotonic() - start, 30)
+                r = self.start_as("launcher", [self.zip],
+                                  **dict([marker.split("=")]), **env)
+                # The client is given 3 seconds: the run ends well inside
+                # 10 (loosely, on a busy machine).
+                self.assertLess(time.monotonic() - start, 8)
                 self.assertEqual(r.returncode, 1)
                 self.assertRegex(r.stdout.decode(), REPORT)
                 self.assertEqual(r.stderr, b"")
+                deadline = time.monotonic() + 10
+                while alive_with(marker.encode()):
+                    self.assertLess(time.monotonic(), deadline,
+                                    "a process of the run stayed")
+                    time.sleep(0.05)
+                self.assertFalse(launched.exists(), "a bus was started")
         for pid in map(int, pids.read_text().split()):
             self.assertTrue(gone(pid), pid)
         self.assertEqual(self.daemon.wait_for(self.seen)[self.seen:], [])
+
+    def test_the_client_is_looked_for_only_in_absolute_folders_of_path(self):
+        # A stand-in notify-send in the working folder, where an empty or
+        # relative entry would find it, must never run; nor is a folder of
+        # that name taken for the client.
+        work = self.dir / "work"
+        (work / "bin").mkdir(parents=True)
+        ran = self.dir / "ran"
+        for folder in (work, work / "bin"):
+            stand_in(folder, "notify-send", f'echo "$0" >> {ran}\n')
+        (self.dir / "folders" / "notify-send").mkdir(parents=True)
+        rest = f"{self.tools}:/usr/bin:/bin"
+        empty = ('tagclip: notification: notify-send: PATH entry "" passed '
+                 "over: empty: the working folder's")
+        cases = {
+            f":{rest}": empty,
+            f"{self.tools}::/usr/bin:/bin": empty,
+            f"bin:{rest}": 'tagclip: notification: notify-send: PATH entry '
+                           '"bin" passed over: relative: the working '
+                           "folder's",
+            f"{self.dir}/folders:{rest}":
+                "tagclip: notification: notify-send: PATH entry "
+                f'"{self.dir}/folders/notify-send" passed over: a folder',
+        }
+        for path, skipped in cases.items():
+            with self.subTest(PATH=path):
+                r = subprocess.run(
+                    ["env", "TAGCLIP_NOTIFY=1", str(self.exe), str(self.zip)],
+                    cwd=work, env=self.env(PATH=path, TAGCLIP_TRACE="1"),
+                    stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=60)
+                self.assertEqual(r.returncode, 1, r)
+                self.assertRegex(r.stdout.decode(), REPORT)
+                self.assertIn(skipped, r.stderr.decode().splitlines())
+                # The failure is told by the client found on PATH.
+                self.assertEqual(len(self.new_notifications()), 1)
+                self.assertFalse(ran.exists())
 
     def test_the_launcher_without_files_tells_what_it_is(self):
         # In the user's language; printed in the locale's encoding, notified

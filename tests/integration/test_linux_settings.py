@@ -77,7 +77,8 @@ class LinuxSettingsTest(SettingsBehaviours, LinuxProgramTestCase):
                     self.install("bin/tagclip")
                 if mode == "noproc":
                     beside.write_bytes(b"")
-                self.run_tagclip(TAGCLIP_SHIM=mode, LD_PRELOAD=shim)
+                self.run_tagclip(TAGCLIP_SHIM=mode, LD_PRELOAD=shim,
+                                 TAGCLIP_SHIM_FOLDER=str(self.dir))
                 self.assertEqual(where.read_bytes(),
                                  first_run_file("utf-8", "\n"))
                 names = set(os.listdir(self.exe.parent))

@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from clipboard_wait import clipboard_once_it_holds
-from harness import WESTERN, LinuxProgramTestCase, linux_env
+from harness import WESTERN, LinuxProgramTestCase, linux_env, xclip_write
 from pictures import copy_fixtures, fixtures
 
 
@@ -135,9 +135,12 @@ class LinuxTraceTest(LinuxProgramTestCase):
         # The settings line first, the clipboard's own lines last.
         files = [line for line in lines[1:]
                  if not line.startswith("tagclip: clipboard: ")]
+        # The Shift_JIS name's lead byte 0x83 is a C1 control to an 8-bit
+        # terminal: written as an escape.
+        shown = {shift_jis: "\\x83\\/a.zip"}
         self.assertEqual(files, [
-            f'tagclip: "{path}": {what}' for path, whats in cases
-            for what in whats])
+            f'tagclip: "{shown.get(path, path)}": {what}'
+            for path, whats in cases for what in whats])
 
     def test_settings_file_read_written_or_not(self):
         self.assertEqual(self.run_tagclip(), [
@@ -244,6 +247,27 @@ class LinuxTraceTest(LinuxProgramTestCase):
                 self.assertEqual(r.stderr.decode().splitlines()[-len(
                     expected):], expected)
 
+    def test_a_tool_that_cannot_be_run_says_why(self):
+        # Executable files that are no program the system can run: a script
+        # whose interpreter is missing, and bytes of no known format.
+        folder = self.dir / "tools"
+        folder.mkdir()
+        (folder / "xclip").write_text("#!/nonexistent/sh\n")
+        (folder / "xsel").write_bytes(b"\x00\x01 no program\n")
+        for tool in ("xclip", "xsel"):
+            (folder / tool).chmod(0o755)
+        path = self.make("d/a.zip")
+        env = linux_env(self.xvfb.display, WESTERN, TAGCLIP_TRACE="1",
+                        XDG_CONFIG_HOME=str(self.config), PATH=str(folder))
+        r = subprocess.run([str(self.exe), str(path)], env=env,
+                           capture_output=True, timeout=30)
+        self.assertEqual(r.returncode, 1, r)
+        self.assertEqual(r.stderr.decode().splitlines()[-4:], [
+            NO_WAYLAND,
+            f"tagclip: clipboard: xclip: not started {error(errno.ENOENT)}",
+            f"tagclip: clipboard: xsel: not started {error(errno.ENOEXEC)}",
+            f"tagclip: clipboard: not taken {error(errno.ENOEXEC)}"])
+
     def test_names_with_control_characters_stay_on_their_line(self):
         names = {"a\nb.zip": "a\\nb.zip", "\x1b[31mred\x7f.zip":
                  "\\x1b[31mred\\x7f.zip", "tab\there\r.zip":
@@ -253,6 +277,103 @@ class LinuxTraceTest(LinuxProgramTestCase):
         self.assertEqual(lines[1:4], [
             f'tagclip: "{self.dir}/d/{shown}": taken as href'
             for shown in names.values()])
+
+    def test_what_a_terminal_would_act_on_is_escaped_and_the_rest_kept(self):
+        # C1 controls, raw or encoded in UTF-8, and the bidirectional
+        # embeddings, overrides and isolates, which would turn the rest of
+        # the line around; characters next to them stay byte for byte.
+        names = {
+            b"\x9bcsi.zip": "\\x9bcsi.zip",            # raw CSI
+            b"a\x85\x80.zip": "a\\x85\\x80.zip",      # raw NEL, PAD
+            "\u009bcsi.zip".encode(): "\\u009bcsi.zip",
+            "nel\u0085.zip".encode(): "nel\\u0085.zip",
+            "\u0080\u009f.zip".encode(): "\\u0080\\u009f.zip",
+            "\u202egnp.zip".encode(): "\\u202egnp.zip",
+            "\u202a\u202b\u202c\u202d.zip".encode():
+                "\\u202a\\u202b\\u202c\\u202d.zip",
+            "\u2066iso\u2067\u2068\u2069.zip".encode():
+                "\\u2066iso\\u2067\\u2068\\u2069.zip",
+            # Neighbours that are no controls: kept.
+            "\u00a0é\u2029\u202f\u206a写真.zip".encode():
+                "\u00a0é\u2029\u202f\u206a写真.zip",
+            b"latin\xe9\xa0.zip": os.fsdecode(b"latin\xe9\xa0.zip"),
+        }
+        (self.dir / "d").mkdir()
+        paths = []
+        for name in names:
+            path = os.fsencode(self.dir / "d") + b"/" + name
+            with open(path, "wb") as f:
+                f.write(b"x")
+            paths.append(path)
+        r = subprocess.run(
+            [str(self.exe), *paths],
+            env=linux_env(self.xvfb.display, WESTERN, TAGCLIP_TRACE="1",
+                          XDG_CONFIG_HOME=str(self.config)),
+            capture_output=True, timeout=30)
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+        lines = r.stderr.decode("utf-8", "surrogateescape").split("\n")
+        self.assertEqual([line for line in lines if "taken as" in line], [
+            f'tagclip: "{self.dir}/d/{shown}": taken as href'
+            for shown in names.values()])
+
+    def test_programs_are_looked_for_only_in_absolute_folders_of_path(self):
+        # Empty and relative entries would run a program of the working
+        # folder (a folder just downloaded); a folder of the tool's name is
+        # no program. A stand-in xclip waits in each such place, and must
+        # never run.
+        work = self.dir / "work"
+        (work / "bin").mkdir(parents=True)
+        ran = self.dir / "ran"
+        script = f"#!/bin/sh\necho \"$0\" >> {ran}\ncat > /dev/null\n"
+        for fake in (work / "xclip", work / "bin" / "xclip"):
+            fake.write_text(script)
+            fake.chmod(0o755)
+        (self.dir / "tools" / "xclip").mkdir(parents=True)
+        tools = f"{self.dir}/tools"
+        path = self.make("d/a.zip")
+        size = len(HREF.format("d", "a.zip", "a.zip", "1")) + 2
+
+        def passed(entry, why):
+            return (f'tagclip: clipboard: xclip: PATH entry "{entry}" '
+                    f"passed over: {why}")
+
+        empty = passed("", "empty: the working folder's")
+        cases = {
+            ":/usr/bin": [empty],
+            "/usr/local/bin::/usr/bin": [empty],
+            "/usr/bin:": [],  # found before the empty entry
+            "bin:/usr/bin": [passed("bin", "relative: the working folder's")],
+            "./bin:.:/usr/bin": [
+                passed("./bin", "relative: the working folder's"),
+                passed(".", "relative: the working folder's")],
+            f"{tools}:/usr/bin": [passed(f"{tools}/xclip", "a folder")],
+        }
+        for value, skipped in cases.items():
+            with self.subTest(PATH=value):
+                xclip_write(self.xvfb.display, b"before")
+                lines = self.run_tagclip(path, cwd=work, PATH=value)
+                self.assertEqual(lines[-1 - len(skipped):], skipped + [
+                    f"tagclip: clipboard: 1 snippet, {size} bytes, "
+                    "taken by xclip"])
+                self.assertEqual(clipboard_once_it_holds(
+                    self.xvfb.display,
+                    (HREF.format("d", "a.zip", "a.zip", "1") +
+                     "\r\n").encode()),
+                    (HREF.format("d", "a.zip", "a.zip", "1") +
+                     "\r\n").encode())
+                self.assertFalse(ran.exists(), ran.read_text()
+                                 if ran.exists() else "")
+        # With no program anywhere on PATH but in those places: none run.
+        lines = subprocess.run(
+            [str(self.exe), str(path)], cwd=work,
+            env=linux_env(self.xvfb.display, WESTERN, TAGCLIP_TRACE="1",
+                          XDG_CONFIG_HOME=str(self.config),
+                          PATH=f":bin:{tools}"),
+            capture_output=True, timeout=30)
+        self.assertEqual(lines.returncode, 1)
+        self.assertFalse(ran.exists())
+        self.assertIn("tagclip: clipboard: xclip: not tried: not on PATH",
+                      lines.stderr.decode().splitlines())
 
     def test_silent_without_the_trace(self):
         path = self.make("d/a.zip")

@@ -31,6 +31,41 @@ class WineFaultTest(WineProgramTestCase):
     def clipboard_text(self, lang=JA):
         return self.wine.clipboard(lang=lang)[1]
 
+    def test_threads_follow_the_processors_and_a_refused_one_is_done_without(
+            self):
+        # Two threads at most for the files, one where the process may run
+        # on one processor only (Wine takes the process's processors from
+        # the affinity it is started with); a thread the system refuses
+        # leaves the work to the others.
+        zips = [self.make(f"d/{i:02}.zip", b"abc") for i in range(40)]
+        expected = b"".join(b'<p><a target="download" href="d/%02d.zip">'
+                            b'%02d.zip(3bytes)</a>\r\n' % (i, i)
+                            for i in range(40))
+        allowed = os.sched_getaffinity(0)
+        self.assertGreaterEqual(len(allowed), 2)
+        first, second = sorted(allowed)[:2]
+        cases = [  # (processors, fault, CreateThread calls)
+            ({first}, "", 0),
+            ({first, second}, "", 1),
+            (allowed, "", 1),
+            (allowed, "CreateThread:1:%d" % NOT_ENOUGH_MEMORY, 1),
+        ]
+        for processors, fault, calls in cases:
+            with self.subTest(processors=len(processors), fault=fault):
+                self.wine.put_text(b"before")
+                os.sched_setaffinity(0, processors)
+                try:
+                    r = self.wine.run(
+                        self.exe, [windows_path(z) for z in zips],
+                        env={"TAGCLIP_FAULT": fault,
+                             "TAGCLIP_FAULT_CALLS": "CreateThread"})
+                finally:
+                    os.sched_setaffinity(0, allowed)
+                self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+                self.assertEqual(r.stderr.splitlines()[-1],
+                                 b"CreateThread: %d calls" % calls)
+                self.assertEqual(self.clipboard_text(), expected)
+
     def test_a_clipboard_that_fails_is_reported_and_keeps_its_text(self):
         report = b"Exception Exception in module tagclip.exe at "
         oom = (b"Exception EOutOfMemory in module tagclip.exe at 00000000."

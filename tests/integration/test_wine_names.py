@@ -229,6 +229,22 @@ class WineNamesTest(WineProgramTestCase):
                            "5 0x0\r\n").encode(ANSI[lang]))
                 self.assertEqual(unicode, text.decode(ANSI[lang]))
 
+    def test_a_relative_name_in_a_folder_beyond_the_code_page(self):
+        # The name fits the code page, the working folder it is taken from
+        # does not: the folders of the snippet are those of the full path,
+        # exact in the Unicode text.
+        for lang, folder in ((WESTERN, "写真"), (JA, "café")):
+            with self.subTest(lang=lang):
+                work = self.dir / lang / folder
+                self.make(f"{lang}/{folder}/a.zip", b"12345")
+                r = self.wine.run(self.exe, ["a.zip"], lang=lang, cwd=work)
+                self.assertEqual(r.returncode, 0, r)
+                _, text, unicode, _ = self.wine.clipboard_blocks(lang=lang)
+                self.assertEqual(
+                    unicode, f"{folder}/a.zip <{url(folder, ANSI[lang])}/"
+                    "a.zip> 5 0x0\r\n")
+                self.assertEqual(text, ansi(unicode, ANSI[lang]))
+
     def test_a_utf8_settings_file_is_read_and_kept_in_utf8(self):
         ini = self.exe.parent / "tagclip.ini"
         mine = ("[img]\r\nExtention=.png;\r\nTemplate=<img src=\"#DIR1#/#NAME#\""

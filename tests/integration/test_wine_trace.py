@@ -90,6 +90,24 @@ class WineTraceTest(WineProgramTestCase):
         self.assertEqual(self.run_tagclip()[0],
                          f'tagclip: settings file "{ini}": read; written')
 
+    def test_a_code_pages_c1_controls_are_escaped_its_characters_kept(self):
+        # Code page 1252 has U+0081 as the byte 0x81 and the euro sign and
+        # curly quotes at 0x80, 0x93 and 0x94; code page 932 has U+0080 as
+        # the byte 0x80, and 0x83 leads the double-byte "ソ".
+        cases = {
+            WESTERN: {"a\u0081b.zip": "a\\x81b.zip",
+                      "\u20ac\u201cq\u201d.zip": "\u20ac\u201cq\u201d.zip"},
+            JA: {"\u0080x.zip": "\\x80x.zip", "表ソ.zip": "表ソ.zip"},
+        }
+        for lang, names in cases.items():
+            with self.subTest(lang=lang):
+                paths = [self.make(f"{lang}/d/{name}") for name in names]
+                lines = self.run_tagclip(*map(windows_path, paths), lang=lang)
+                folder = windows_path(self.dir / lang / "d")
+                self.assertEqual(lines[1:1 + len(names)], [
+                    f'tagclip: "{folder}\\{shown}": taken as href'
+                    for shown in names.values()])
+
     def test_silent_without_the_trace(self):
         zip_ = self.make("d/a.zip")
         for trace in (None, "", "0"):

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "base/syscall_fault.h"
 #include "imaging/measure.h"
 #include "platform/files.h"
 #include "platform/posix/syscall.h"
+#include "tools/syscall_faults.h"
 
 namespace tagclip::imaging {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "base/syscall_fault.h"
 #include "driver/run.h"
 #include "fakes/fake_platform.h"
 #include "platform/profile.h"
+#include "tools/syscall_faults.h"
 
 namespace tagclip::platform {
 namespace {

@@ -1,12 +1,12 @@
 // The fault injector over table entries of its own: which call fails, with
 // which error and value, and that unknown names are refused (portable).
-#include "base/syscall_fault.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "tools/syscall_faults.h"
 
 namespace tagclip::base {
 namespace {

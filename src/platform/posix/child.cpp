@@ -18,14 +18,28 @@ extern char** environ;
 
 namespace tagclip::platform::posix {
 
-std::string FindOnPath(const std::string& name) {
+std::string FindOnPath(const std::string& name,
+                       std::vector<PathSkip>& skipped) {
   const char* path = std::getenv("PATH");
   std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
   for (;;) {
     std::size_t end = std::min(folders.find(':'), folders.size());
     std::string folder(folders.substr(0, end));
-    std::string file = (folder.empty() ? "." : folder) + "/" + name;
-    if (System().access(file.c_str(), X_OK) == 0) return file;
+    if (folder.empty()) {
+      skipped.push_back({folder, "empty: the working folder's"});
+    } else if (folder[0] != '/') {
+      skipped.push_back({folder, "relative: the working folder's"});
+    } else {
+      std::string file = folder + "/" + name;
+      struct stat st;
+      if (System().stat(file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+          skipped.push_back(
+              {file, S_ISDIR(st.st_mode) ? "a folder" : "not a plain file"});
+        else if (System().access(file.c_str(), X_OK) == 0)
+          return file;
+      }
+    }
     if (end == folders.size()) return {};
     folders.remove_prefix(end + 1);
   }
@@ -67,6 +81,11 @@ void Reap(pid_t pid) {
   }
 }
 
+void StopTool(pid_t pid) {
+  System().kill(-pid, SIGKILL);
+  Reap(pid);
+}
+
 namespace {
 
 // What the child is to do, and the error it leaves where it could not.
@@ -81,26 +100,27 @@ struct ChildPlan {
 // The child, on a stack of its own in the caller's memory, the caller held
 // until the tool runs or this ends: so only calls that change nothing of the
 // caller's (its descriptors, its signal dispositions and its process group
-// are the child's own), and the error left in the plan.
+// are the child's own), each the real function, never a test's hook, and
+// the error left in the plan.
 int StartChild(void* argument) {
   ChildPlan& plan = *static_cast<ChildPlan*>(argument);
-  System().setpgid(0, 0);
-  System().prctl_death_signal(SIGKILL);
-  if (System().getppid() != plan.parent) System().exit_child(127);
-  System().signal(SIGPIPE, SIG_DFL);  // ignored by the program
-  System().dup2(plan.input, STDIN_FILENO);
-  System().dup2(plan.output, STDOUT_FILENO);
-  System().dup2(plan.errors, STDERR_FILENO);
+  System().setpgid.real()(0, 0);
+  System().prctl_death_signal.real()(SIGKILL);
+  if (System().getppid.real()() != plan.parent) System().exit_child.real()(127);
+  System().signal.real()(SIGPIPE, SIG_DFL);  // ignored by the program
+  System().dup2.real()(plan.input, STDIN_FILENO);
+  System().dup2.real()(plan.output, STDOUT_FILENO);
+  System().dup2.real()(plan.errors, STDERR_FILENO);
   constexpr int kHeld = STDERR_FILENO + 1;
   if (plan.held == kHeld)
-    System().fcntl(kHeld, F_SETFD, 0);  // dup2 onto itself keeps CLOEXEC
+    System().fcntl.real()(kHeld, F_SETFD, 0);  // dup2 onto itself keeps CLOEXEC
   else if (plan.held >= 0)
-    System().dup2(plan.held, kHeld);
-  System().close_range(plan.held >= 0 ? kHeld + 1 : kHeld, ~0U,
-                       CLOSE_RANGE_CLOEXEC);
-  System().execve(plan.file, plan.argv, environ);
+    System().dup2.real()(plan.held, kHeld);
+  System().close_range.real()(plan.held >= 0 ? kHeld + 1 : kHeld, ~0U,
+                              CLOSE_RANGE_CLOEXEC);
+  System().execve.real()(plan.file, plan.argv, environ);
   plan.error = errno;
-  System().exit_child(127);
+  System().exit_child.real()(127);
   return 127;
 }
 

@@ -9,16 +9,21 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
+#include "platform/clipboard.h"
 
 namespace tagclip::platform::posix {
 
 using Clock = std::chrono::steady_clock;
 
-// The file that `name` names on PATH, as execvp() would find it; empty when
-// there is none.
-std::string FindOnPath(const std::string& name);
+// The program that `name` names on PATH: the first absolute folder on it
+// that holds an executable plain file of that name; empty when there is
+// none. Empty and relative entries, which would run a program from the
+// working folder (often a folder just downloaded), are passed over, and so
+// is a folder of that name; each is added to `skipped`.
+std::string FindOnPath(const std::string& name, std::vector<PathSkip>& skipped);
 
 // How a tool ended, as waitid() tells it.
 struct Ending {
@@ -42,5 +47,9 @@ std::optional<Ending> WaitUntil(pid_t pid, Clock::time_point deadline);
 
 // Waits for `pid`'s end and takes it.
 void Reap(pid_t pid);
+
+// Kills the process group of `pid`, a tool started by StartTool, with every
+// process it started, and takes the tool's end.
+void StopTool(pid_t pid);
 
 }  // namespace tagclip::platform::posix

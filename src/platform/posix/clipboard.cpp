@@ -33,6 +33,11 @@ using posix::System;
 
 // The hand-off, from the moment the text is whole to the last tool's end.
 constexpr int kHandOffSeconds = 5;
+
+// The bound in the trace's words.
+std::string HandOffBound() {
+  return "the hand-off's " + std::to_string(kHandOffSeconds) + " seconds";
+}
 // Of a failing tool's standard error, the trace shows the start of the first
 // line.
 constexpr std::size_t kSaidAtMost = 300;
@@ -212,7 +217,7 @@ class StartedTool {
     Stop();
     said = FirstLine(errors_);
     if (written.error() == ETIMEDOUT || (waited && !ending)) {
-      ended = "stopped: still running when the hand-off's 5 seconds were up";
+      ended = "stopped: still running when " + HandOffBound() + " were up";
       return base::Status::Failed(ETIMEDOUT);
     }
     if (ending) {
@@ -228,10 +233,7 @@ class StartedTool {
   // process of its group; one that took it may leave a process behind to
   // serve the text.
   void Stop() {
-    if (pid_ > 0) {
-      System().kill(-pid_, SIGKILL);
-      posix::Reap(std::exchange(pid_, -1));
-    }
+    if (pid_ > 0) posix::StopTool(std::exchange(pid_, -1));
   }
 
   pid_t pid_ = -1;
@@ -240,17 +242,35 @@ class StartedTool {
   Fd errors_;
 };
 
+// The program for `tool` when it can be tried: its display is there and it
+// is on PATH. Otherwise ENXIO or ENOENT, and why in `tried`.
+base::Result<std::string> Startable(const Tool& tool, ClipboardTool& tried) {
+  if (!HasVariable(tool.display_variable)) {
+    tried.no_display = true;
+    tried.not_tried = std::string("no ") + tool.display_kind + " display (" +
+                      tool.display_variable + " not set)";
+    return base::Status::Failed(ENXIO);
+  }
+  std::string file = posix::FindOnPath(tool.argv[0], tried.skipped);
+  if (file.empty()) {
+    tried.not_installed = true;
+    tried.not_tried = "not on PATH";
+    return base::Status::Failed(ENOENT);
+  }
+  return file;
+}
+
 class PosixClipboard final : public Clipboard {
  public:
   // The first tool that can be tried is started now, to wait for the text
   // while the files are examined: its start-up then costs the run nothing.
   void Prepare() override {
     for (const Tool& tool : Tools()) {
-      if (!HasVariable(tool.display_variable)) continue;
-      const std::string file = posix::FindOnPath(tool.argv[0]);
-      if (file.empty()) continue;
+      ClipboardTool unused;
+      const base::Result<std::string> file = Startable(tool, unused);
+      if (!file) continue;
       early_.emplace();
-      if (early_->Start(file, tool)) {
+      if (early_->Start(*file, tool)) {
         early_tool_ = &tool;
       } else {
         early_.reset();  // started again when the text is there
@@ -268,21 +288,13 @@ class PosixClipboard final : public Clipboard {
     for (const Tool& tool : Tools()) {
       ClipboardTool& tried = tried_.emplace_back();
       tried.name = tool.argv[0];
-      if (!HasVariable(tool.display_variable)) {
-        tried.no_display = true;
-        tried.not_tried = std::string("no ") + tool.display_kind +
-                          " display (" + tool.display_variable + " not set)";
-        continue;
-      }
-      const std::string file = posix::FindOnPath(tried.name);
-      if (file.empty()) {
-        tried.not_installed = true;
-        tried.not_tried = "not on PATH";
-        outcome = base::Status::Failed(ENOENT);
+      const base::Result<std::string> file = Startable(tool, tried);
+      if (!file) {
+        if (file.status().error() == ENOENT) outcome = file.status();
         continue;
       }
       if (Clock::now() >= deadline) {
-        tried.not_tried = "no time left of the hand-off's 5 seconds";
+        tried.not_tried = "no time left of " + HandOffBound();
         outcome = base::Status::Failed(ETIMEDOUT);
         break;
       }
@@ -290,7 +302,7 @@ class PosixClipboard final : public Clipboard {
           early_tool_ == &tool ? std::exchange(early_, std::nullopt)
                                : std::nullopt;
       base::Status status;
-      if (!started) status = started.emplace().Start(file, tool);
+      if (!started) status = started.emplace().Start(*file, tool);
       if (status)
         status = started->HandOff(text, deadline, tried.ended, tried.said);
       outcome = tried.status = status;

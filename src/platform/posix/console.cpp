@@ -13,6 +13,7 @@
 #include "platform/posix/child.h"
 #include "platform/posix/convert.h"
 #include "platform/posix/syscall.h"
+#include "text/terminal.h"
 #include "text/utf8.h"
 
 namespace tagclip::platform {
@@ -73,8 +74,10 @@ std::string NotificationBody(std::string_view text) {
 // Shows `text` in a desktop notification (org.freedesktop.Notifications)
 // through notify-send, its argument vector passed as it is, and waits for
 // it at most kNotifyTime. No client, no session bus or no notification
-// service: nothing is shown, and nothing is said.
-void Notify(std::string_view title, std::string_view text, bool failure) {
+// service: nothing is shown, and nothing is said; the PATH entries passed
+// over in looking for the client are added to `skipped`.
+void Notify(std::string_view title, std::string_view text, bool failure,
+            std::vector<PathSkip>& skipped) {
   if (!HasSessionBus()) return;
   const std::string summary = NotificationBody(title);
   const std::string body = NotificationBody(text);
@@ -89,7 +92,7 @@ void Notify(std::string_view title, std::string_view text, bool failure) {
       summary.c_str(),
       body.c_str(),
       nullptr};
-  const std::string file = posix::FindOnPath(argv[0]);
+  const std::string file = posix::FindOnPath(argv[0], skipped);
   if (file.empty()) return;
   // Nothing of the program's streams.
   base::Result<posix::Fd> null = posix::Open("/dev/null", O_RDWR);
@@ -97,9 +100,10 @@ void Notify(std::string_view title, std::string_view text, bool failure) {
   base::Result<pid_t> pid = posix::StartTool(file, argv.data(), null->get(),
                                              null->get(), null->get());
   if (!pid) return;
-  if (!posix::WaitUntil(*pid, posix::Clock::now() + kNotifyTime))
-    posix::System().kill(-*pid, SIGKILL);
-  posix::Reap(*pid);
+  if (posix::WaitUntil(*pid, posix::Clock::now() + kNotifyTime))
+    posix::Reap(*pid);
+  else
+    posix::StopTool(*pid);
 }
 
 class PosixConsole final : public Console {
@@ -122,7 +126,7 @@ class PosixConsole final : public Console {
   bool ShowNotice(const Notice& notice, NoticeKind kind) override {
     if (!notify_) return false;
     shown_.clear();
-    Notify(notice.title, notice.body, kind != NoticeKind::kNote);
+    NotifyTraced(notice.title, notice.body, kind != NoticeKind::kNote);
     return false;
   }
 
@@ -146,10 +150,22 @@ class PosixConsole final : public Console {
     // The help and the note are in the code set of the locale, set after
     // the console was made; D-Bus carries UTF-8.
     if (!shown_.empty())
-      Notify("tagclip",
-             posix::LinesInUtf8(shown_, posix::LocaleCodeset().c_str()),
-             failure);
+      NotifyTraced("tagclip",
+                   posix::LinesInUtf8(shown_, posix::LocaleCodeset().c_str()),
+                   failure);
     shown_.clear();
+  }
+
+  // Notify(), and in the trace the PATH entries it passed over.
+  void NotifyTraced(std::string_view title, std::string_view text,
+                    bool failure) {
+    std::vector<PathSkip> skipped;
+    Notify(title, text, failure, skipped);
+    if (!tracing_) return;
+    for (const PathSkip& skip : skipped)
+      WriteTrace("tagclip: notification: notify-send: PATH entry \"" +
+                 text::TerminalSafe(skip.entry, text::CodePage::Utf8()) +
+                 "\" passed over: " + skip.why);
   }
 
   bool tracing_;

@@ -8,6 +8,7 @@
 #include <sys/auxv.h>
 
 #include "platform/posix/syscall.h"
+#include "text/terminal.h"
 
 namespace tagclip::platform {
 namespace {
@@ -41,7 +42,10 @@ class PosixProcess final : public Process {
 
   std::string ModuleName() const override {
     if (!path_) return "tagclip";
-    return path_->substr(path_->rfind('/') + 1);
+    // Printed as it is in the report and the help: a name's controls are
+    // escaped.
+    return text::TerminalSafe(path_->substr(path_->rfind('/') + 1),
+                              text::CodePage::Utf8());
   }
 
   std::uintptr_t ModuleOffset(const void* code) const override {

@@ -68,8 +68,8 @@ base::Status MakeFolders(const std::string& folder) {
 // file: ".<name>.<process id>.<attempt>.tmp" beside it.
 std::string TempName(const std::string& folder, const std::string& name,
                      int attempt) {
-  return folder + "/." + name + "." + std::to_string(::getpid()) + "." +
-         std::to_string(attempt) + ".tmp";
+  return folder + "/." + name + "." + std::to_string(posix::System().getpid()) +
+         "." + std::to_string(attempt) + ".tmp";
 }
 
 // The process id in a temporary file's name made by TempName for `name`;
@@ -94,13 +94,14 @@ pid_t TempOwner(std::string_view entry, const std::string& name) {
 // `folder`: those of processes that are gone. A file of a live process, or
 // of one whose id another process has taken since, stays for a later run.
 void RemoveLeftovers(const std::string& folder, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()),
-                                          ::closedir);
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir.get())) {
+  DIR* opened = posix::System().opendir(folder.c_str());
+  if (opened == nullptr) return;
+  auto close = [](DIR* dir) { posix::System().closedir(dir); };
+  std::unique_ptr<DIR, decltype(close)> dir(opened, close);
+  while (const dirent* entry = posix::System().readdir(dir.get())) {
     pid_t owner = TempOwner(entry->d_name, name);
-    if (owner == 0 || owner == ::getpid()) continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    if (owner == 0 || owner == posix::System().getpid()) continue;
+    if (posix::System().kill(owner, 0) == 0 || errno != ESRCH) continue;
     (void)posix::System().unlink((folder + "/" + entry->d_name).c_str());
   }
 }
@@ -202,8 +203,8 @@ class PosixProfileFile final : public ProfileFile {
     // root included, whom access checks let through; rename() would replace
     // a file the user may not write.
     if (exists_ && (mode_ & S_IWUSR) == 0) return base::Status::Failed(EACCES);
-    if (exists_ &&
-        ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+    if (exists_ && posix::System().faccessat(AT_FDCWD, target_.c_str(), W_OK,
+                                             AT_EACCESS) != 0)
       return posix::LastError();
     if (!exists_) {
       if (base::Status made = MakeFolders(folder); !made) return made;

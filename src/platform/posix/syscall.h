@@ -1,8 +1,9 @@
 // The system calls of the POSIX layer, wrapped once: a table of named
-// entries that the fault injector can make fail, the EINTR retry, a movable
-// file descriptor and whole reads and writes (POSIX).
+// entries that a test's fault injector can make fail, the EINTR retry, a
+// movable file descriptor and whole reads and writes (POSIX).
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -20,7 +21,7 @@
 #include <utility>
 
 #include "base/status.h"
-#include "base/syscall_fault.h"
+#include "base/syscall.h"
 
 namespace tagclip::platform::posix {
 
@@ -30,13 +31,21 @@ struct Errno {
   static void Set(int error) { errno = error; }
 };
 
-// An entry of the table, named: it fails when the fault injector says so,
-// with errno set.
+// An entry of the table, named: it fails when a test's fault injector says
+// so, with errno set.
 template <typename Function>
 using Syscall = base::Syscall<Function, Errno>;
 
-// The system calls of the layer, each entry named. The backends call them only
-// through System().
+// The system calls of the layer, each entry named. The backends call the
+// system only through System(), with two kinds of exception:
+// - the child between clone_vfork and execve shares the caller's memory and
+//   calls each entry's real() function, so that a test's injector, which
+//   locks and allocates, never runs there;
+// - library routines whose own system calls are theirs to make, and which
+//   no test needs to fail one by one: getenv, strerror, the locale's
+//   (setlocale, newlocale, nl_langinfo), iconv, getpwuid, realpath and the
+//   loader's (getauxval, dladdr), pthread_attr_*; and geteuid, which cannot
+//   fail.
 struct Syscalls {
   Syscall<int (*)(const char* path, int flags, mode_t mode)> open;
   Syscall<ssize_t (*)(int fd, void* buffer, size_t n)> read;
@@ -54,12 +63,16 @@ struct Syscalls {
   Syscall<int (*)(int fd, struct stat* st)> fstat;
   Syscall<ssize_t (*)(const char* path, char* target, size_t n)> readlink;
   Syscall<char* (*)(char* buffer, size_t n)> getcwd;
+  Syscall<int (*)(int folder, const char* path, int mode, int flags)> faccessat;
+  // Listing a folder (the temporary files runs killed while writing left).
+  Syscall<DIR* (*)(const char* path)> opendir;
+  Syscall<dirent* (*)(DIR* dir)> readdir;
+  Syscall<int (*)(DIR* dir)> closedir;
   // Descriptors and anonymous files (the standard descriptors, a tool's
   // input and error output).
   Syscall<int (*)(int fd, int command, int argument)> fcntl;
   Syscall<int (*)(int fds[2], int flags)> pipe2;
   Syscall<int (*)(const char* name, unsigned flags)> memfd_create;
-  Syscall<off_t (*)(int fd, off_t offset, int whence)> lseek;
   Syscall<int (*)(int from, int to)> dup2;
   Syscall<int (*)(unsigned first, unsigned last, int flags)> close_range;
   // The socket that keeps a tool's input open until the text is whole.

@@ -55,12 +55,14 @@ class Win32Locale final : public Locale {
     // A two-byte buffer takes a one-byte separator and its terminator; a
     // longer setting makes the call fail, and "," stays.
     char buf[2] = {};
-    if (::GetLocaleInfoA(::GetThreadLocale(), LOCALE_STHOUSAND, buf, 2) != 0)
+    if (win32::System().GetLocaleInfoA(win32::System().GetThreadLocale(),
+                                       LOCALE_STHOUSAND, buf, 2) != 0)
       group_separator_.assign(buf[0] == '\0' ? 0 : 1, buf[0]);
     // The decimal separator is at most three characters and a terminator.
     char decimal[16] = {};
-    if (::GetLocaleInfoA(::GetThreadLocale(), LOCALE_SDECIMAL, decimal,
-                         sizeof decimal) != 0 &&
+    if (win32::System().GetLocaleInfoA(win32::System().GetThreadLocale(),
+                                       LOCALE_SDECIMAL, decimal,
+                                       sizeof decimal) != 0 &&
         decimal[0] != '\0')
       decimal_separator_ = decimal;
     utf8_ = std::make_unique<Utf8Locale>(*this);
@@ -69,7 +71,8 @@ class Win32Locale final : public Locale {
   void UpperCase(std::string& bytes) const override {
     if (bytes.empty()) return;
     std::string copy = bytes;
-    DWORD n = ::CharUpperBuffA(copy.data(), static_cast<DWORD>(copy.size()));
+    DWORD n = win32::System().CharUpperBuffA(copy.data(),
+                                             static_cast<DWORD>(copy.size()));
     // Wine's CharUpperBuffA goes through UTF-16 and back, so a malformed
     // double-byte sequence can come back shorter; positions must keep.
     if (n == copy.size()) {

@@ -9,6 +9,7 @@
 
 #include "platform/win32/convert.h"
 #include "platform/win32/syscall.h"
+#include "text/terminal.h"
 
 namespace tagclip::platform {
 namespace {
@@ -42,13 +43,22 @@ class Win32Process final : public Process {
     path_ = ansi ? text::Text{std::move(*ansi)}
                  : text::Text{win32::FromWide(*wide, CP_UTF8),
                               text::Encoding::kUtf8};
-    // The name without its folder, in the ANSI code page for the report:
-    // no double-byte character holds a backslash in UTF-16.
+    // The name without its folder, in the ANSI code page for the report
+    // and the help (no double-byte character holds a backslash in UTF-16),
+    // a character a terminal would act on escaped.
     std::size_t slash = wide->find_last_of(L"\\:");
-    module_name_ =
-        win32::FromWide(std::wstring_view(*wide).substr(
-                            slash == std::wstring::npos ? 0 : slash + 1),
-                        CP_ACP);
+    std::wstring name;
+    for (wchar_t c : std::wstring_view(*wide).substr(
+             slash == std::wstring::npos ? 0 : slash + 1)) {
+      if (!text::ActsOnTerminal(c)) {
+        name += c;
+        continue;
+      }
+      std::string escape;
+      text::AppendCodePointEscape(escape, c);
+      name.append(escape.begin(), escape.end());
+    }
+    module_name_ = win32::FromWide(name, CP_ACP);
   }
 
   base::Result<text::Text> ExecutablePath() const override { return path_; }

@@ -76,7 +76,7 @@ class Win32ProfileFile final : public ProfileFile {
         std::size_t end = list.find(L'\0', at);
         if (end == std::wstring::npos) end = list.size();
         if (end > at)
-          names.push_back(win32::FromWide(list.substr(at, end - at), CP_ACP));
+          names.push_back(win32::FromWide(list.substr(at, end - at), values_));
         at = end + 1;
       }
       return names;

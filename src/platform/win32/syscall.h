@@ -1,5 +1,5 @@
-// The Win32 calls of the layer in one table of named entries that the fault
-// injector can make fail, the translation of GetLastError for leaving the
+// The Win32 calls of the layer in one table of named entries that a test's
+// fault injector can make fail, the translation of GetLastError for leaving the
 // platform layer, and a kernel handle that closes itself (Win32).
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/status.h"
-#include "base/syscall_fault.h"
+#include "base/syscall.h"
 
 namespace tagclip::platform::win32 {
 
@@ -18,13 +18,16 @@ struct LastErrorPlace {
   static void Set(int error) { ::SetLastError(static_cast<DWORD>(error)); }
 };
 
-// An entry of the table, named: it fails when the fault injector says so,
-// with SetLastError.
+// An entry of the table, named: it fails when a test's fault injector says
+// so, with SetLastError.
 template <typename Function>
 using Syscall = base::Syscall<Function, LastErrorPlace>;
 
 // Every system call the layer makes, each with the value it returns on
-// failure. The backends call them only through System().
+// failure. The backends call the system only through System(), but for
+// GetLastError and SetLastError, which are where the entries leave their
+// error, and the methods of the COM objects the table's calls give (the
+// shell link), which are reached through the objects' own interfaces.
 struct Syscalls {
   Syscall<decltype(&::CreateFileA)> CreateFileA;
   Syscall<decltype(&::ReadFile)> ReadFile;
@@ -46,6 +49,8 @@ struct Syscalls {
   Syscall<decltype(&::DestroyWindow)> DestroyWindow;
   Syscall<decltype(&::MultiByteToWideChar)> MultiByteToWideChar;
   Syscall<decltype(&::GetLocaleInfoA)> GetLocaleInfoA;
+  Syscall<decltype(&::GetThreadLocale)> GetThreadLocale;
+  Syscall<decltype(&::CharUpperBuffA)> CharUpperBuffA;
   Syscall<decltype(&::GetUserDefaultLCID)> GetUserDefaultLCID;
   Syscall<decltype(&::GetSystemDefaultLCID)> GetSystemDefaultLCID;
   Syscall<decltype(&::GetACP)> GetACP;
@@ -83,6 +88,7 @@ struct Syscalls {
   Syscall<decltype(&::WriteConsoleW)> WriteConsoleW;
   Syscall<decltype(&::MessageBoxW)> MessageBoxW;
   // The processors the file work may use.
+  Syscall<decltype(&::GetCurrentProcess)> GetCurrentProcess;
   Syscall<decltype(&::GetProcessAffinityMask)> GetProcessAffinityMask;
   // The Send To entry: the shell's DLLs loaded only when it is asked for,
   // their functions and interfaces called through what these give.

@@ -28,7 +28,7 @@ class Win32Workers final : public Workers {
     // The processors the process may run on (start /affinity narrows them);
     // a mask the system does not tell leaves the most threads.
     DWORD_PTR process_mask = 0, system_mask = 0;
-    if (!win32::System().GetProcessAffinityMask(::GetCurrentProcess(),
+    if (!win32::System().GetProcessAffinityMask(System().GetCurrentProcess(),
                                                 &process_mask, &system_mask))
       return kMaxThreads;
     unsigned processors = 0;

@@ -1,23 +1,29 @@
-// The fault injector of the system-call tables (portable).
-#include "base/syscall_fault.h"
+// The fault injector of the test programs (portable).
+#include "tools/syscall_faults.h"
 
 namespace tagclip::base {
+namespace {
+
+bool TableHolds(std::string_view name) {
+  for (const SyscallName* entry = syscall_names; entry != nullptr;
+       entry = entry->next)
+    if (name == entry->name) return true;
+  return false;
+}
+
+}  // namespace
 
 FaultInjector& FaultInjector::Instance() {
   static FaultInjector injector;
   return injector;
 }
 
-void FaultInjector::Register(const char* name) {
-  Lock lock(busy_);
-  names_.emplace(name);
-}
-
 bool FaultInjector::Arm(std::string_view name, long nth, int error) {
+  if (nth < 0 || !TableHolds(name)) return false;
   Lock lock(busy_);
-  if (nth < 0 || !names_.contains(name)) return false;
   faults_.push_back({std::string(name), nth, error});
-  active_.store(true, std::memory_order_release);
+  active_ = true;
+  syscall_hook.store(this, std::memory_order_release);
   return true;
 }
 
@@ -26,12 +32,14 @@ void FaultInjector::Watch() {
   faults_.clear();
   calls_.clear();
   log_.clear();
-  active_.store(true, std::memory_order_release);
+  active_ = true;
+  syscall_hook.store(this, std::memory_order_release);
 }
 
 void FaultInjector::Stop() {
+  syscall_hook.store(nullptr, std::memory_order_release);
   Lock lock(busy_);
-  active_.store(false, std::memory_order_release);
+  active_ = false;
   faults_.clear();
   calls_.clear();
   log_.clear();
@@ -50,7 +58,7 @@ std::vector<std::string> FaultInjector::Log() const {
 
 std::optional<int> FaultInjector::Strike(const char* name) {
   Lock lock(busy_);
-  if (!active_.load(std::memory_order_relaxed)) return std::nullopt;
+  if (!active_) return std::nullopt;
   log_.push_back(name);
   long call = ++calls_[name];
   for (const Fault& fault : faults_)
