@@ -94,7 +94,8 @@ namespace {
 // What a call that fills a buffer with a path gives for `path`, the buffer
 // grown until the answer fits; nothing when it fails.
 template <typename Call>
-std::optional<std::wstring> PathQuery(Call call, const std::wstring& path) {
+std::optional<std::wstring> PathQuery(const Call& call,
+                                      const std::wstring& path) {
   std::wstring answer(MAX_PATH + 1, L'\0');
   for (;;) {
     DWORD n =
