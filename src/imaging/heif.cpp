@@ -7,7 +7,9 @@
 // (version 0, zero reserved fields, a name that ends), a whole item location
 // box that locates the primary item in at least one extent, which is of type
 // av01 (with its AV1 configuration: marker and version 1, no reserved bits) or
-// grid, as many item information entries as the box counts, the primary's of
+// grid (whose tiles the item references name, each an AV1 picture that is
+// located, with its spatial extent and AV1 configuration), as many item
+// information entries as the box counts, the primary's of
 // version 2 or 3 with a name that ends, colour information without reserved
 // bits, association entries the box holds that name properties there, no
 // unknown property marked essential, version 0 of the spatial extent and pixel
@@ -18,6 +20,8 @@
 #include <algorithm>
 #include <bitset>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,19 +130,16 @@ constexpr std::size_t kProperties = 0x8000;
 // Associations of one item that are looked at; a picture has a handful.
 constexpr std::size_t kMaxAssociations = 1024;
 
-// The indices of the properties that the association boxes give `item`, in
-// their order, those marked essential in `essential`; nothing when one of the
-// boxes is damaged.
-std::optional<std::vector<std::uint16_t>> AssociatedProperties(
-    ByteReader& r, const Box& iprp, std::uint32_t item,
-    std::bitset<kProperties>& essential) {
-  std::vector<std::uint16_t> associated;
+// Calls `visit(item, index, essential)` for every association that the
+// association boxes hold, in their order; false when one of them is damaged.
+template <typename Visit>
+bool ForEachAssociation(ByteReader& r, const Box& iprp, Visit visit) {
   for (std::uint64_t pos = iprp.body;;) {
     std::optional<Box> ipma = FindBox(r, pos, iprp.end, "ipma");
     if (!ipma) break;
     pos = ipma->end;
     auto vf = r.U32(ipma->body, kBig), entries = r.U32(ipma->body + 4, kBig);
-    if (!vf || !entries) return std::nullopt;
+    if (!vf || !entries) return false;
     std::uint8_t version = static_cast<std::uint8_t>(*vf >> 24);
     bool wide_index = (*vf & 1) != 0;
     std::uint64_t at = ipma->body + 8;
@@ -153,30 +154,44 @@ std::optional<std::vector<std::uint16_t>> AssociatedProperties(
         at += 4;
       }
       auto count = r.U8(at++);
-      if (!id || !count) return std::nullopt;
+      if (!id || !count) return false;
       for (std::uint8_t k = 0; k < *count; ++k) {
-        std::uint16_t index;
         if (wide_index) {
           auto v = r.U16(at, kBig);
-          if (!v) return std::nullopt;
-          index = *v & 0x7FFF;
-          if (*id == item && (*v & 0x8000)) essential[index] = true;
+          if (!v) return false;
+          visit(*id, static_cast<std::uint16_t>(*v & 0x7FFF),
+                (*v & 0x8000) != 0);
           at += 2;
         } else {
           auto v = r.U8(at);
-          if (!v) return std::nullopt;
-          index = *v & 0x7F;
-          if (*id == item && (*v & 0x80)) essential[index] = true;
+          if (!v) return false;
+          visit(*id, static_cast<std::uint16_t>(*v & 0x7F), (*v & 0x80) != 0);
           at += 1;
         }
-        if (*id == item && index != 0 && associated.size() < kMaxAssociations)
-          associated.push_back(index);
       }
-      if (at > ipma->end) return std::nullopt;
+      if (at > ipma->end) return false;
       // Entries the box claims but does not hold.
-      if (i + 1 < *entries && at >= ipma->end) return std::nullopt;
+      if (i + 1 < *entries && at >= ipma->end) return false;
     }
   }
+  return true;
+}
+
+// The indices of the properties that the association boxes give `item`, in
+// their order, those marked essential in `essential`; nothing when one of the
+// boxes is damaged.
+std::optional<std::vector<std::uint16_t>> AssociatedProperties(
+    ByteReader& r, const Box& iprp, std::uint32_t item,
+    std::bitset<kProperties>& essential) {
+  std::vector<std::uint16_t> associated;
+  bool whole = ForEachAssociation(
+      r, iprp, [&](std::uint32_t id, std::uint16_t index, bool is_essential) {
+        if (id != item) return;
+        if (is_essential) essential[index] = true;
+        if (index != 0 && associated.size() < kMaxAssociations)
+          associated.push_back(index);
+      });
+  if (!whole) return std::nullopt;
   return associated;
 }
 
@@ -230,17 +245,19 @@ bool NameEnds(ByteReader& r, std::uint64_t pos, std::uint64_t end) {
   return false;
 }
 
-// Whether the item location box is whole and locates `item`.
-bool ItemLocated(ByteReader& r, const Box& iloc, std::uint32_t item) {
+// The items that the item location box locates in at least one extent;
+// nothing when the box is damaged.
+std::optional<std::set<std::uint32_t>> LocatedItems(ByteReader& r,
+                                                    const Box& iloc) {
   unsigned char h[6];
-  if (!r.Read(iloc.body, h, 6) || h[0] > 2) return false;
+  if (!r.Read(iloc.body, h, 6) || h[0] > 2) return std::nullopt;
   unsigned version = h[0];
   unsigned offset_size = h[4] >> 4, length_size = h[4] & 15;
   unsigned base_size = h[5] >> 4, index_size = version ? h[5] & 15 : 0;
   auto valid = [](unsigned n) { return n == 0 || n == 4 || n == 8; };
   if (!valid(offset_size) || !valid(length_size) || !valid(base_size) ||
       !valid(index_size))
-    return false;
+    return std::nullopt;
   std::uint64_t at = iloc.body + 6;
   std::optional<std::uint32_t> items;
   if (version < 2) {
@@ -250,8 +267,8 @@ bool ItemLocated(ByteReader& r, const Box& iloc, std::uint32_t item) {
     items = r.U32(at, kBig);
     at += 4;
   }
-  if (!items) return false;
-  bool found = false;
+  if (!items) return std::nullopt;
+  std::set<std::uint32_t> located;
   for (std::uint32_t i = 0; i < *items && i < kMaxSteps; ++i) {
     std::optional<std::uint32_t> id;
     if (version < 2) {
@@ -261,27 +278,28 @@ bool ItemLocated(ByteReader& r, const Box& iloc, std::uint32_t item) {
       id = r.U32(at, kBig);
       at += 4;
     }
-    if (!id) return false;
+    if (!id) return std::nullopt;
     if (version >= 1) {
       auto method = r.U16(at, kBig);
-      if (!method || (*method & 15) > 2) return false;
+      if (!method || (*method & 15) > 2) return std::nullopt;
       at += 2;
     }
     at += 2 + base_size;  // the data reference and base offset
     auto extents = r.U16(at, kBig);
-    if (!extents || *extents == 0) return false;
+    if (!extents || *extents == 0) return std::nullopt;
     at +=
         2 + std::uint64_t{*extents} * (index_size + offset_size + length_size);
-    if (at > iloc.end) return false;
-    found = found || *id == item;
+    if (at > iloc.end) return std::nullopt;
+    located.insert(*id);
   }
-  return found;
+  return located;
 }
 
-// The item type that the item information box gives `item` (versions 2 and
-// 3 of its entries, the ones that carry a type); nothing without one.
-std::optional<std::string> ItemType(ByteReader& r, const Box& iinf,
-                                    std::uint32_t item) {
+// The item types that the item information box gives (versions 2 and 3 of
+// its entries, the ones that carry a type), the first of each item; nothing
+// when the box is damaged.
+std::optional<std::map<std::uint32_t, std::string>> ItemTypes(ByteReader& r,
+                                                              const Box& iinf) {
   auto version = r.U8(iinf.body);
   if (!version) return std::nullopt;
   // The entry count, then that many entries, each an infe box.
@@ -293,7 +311,7 @@ std::optional<std::string> ItemType(ByteReader& r, const Box& iinf,
   }
   if (!count) return std::nullopt;
   std::uint64_t pos = iinf.body + 4 + (*version == 0 ? 2 : 4);
-  std::optional<std::string> found;
+  std::map<std::uint32_t, std::string> types;
   for (std::uint32_t i = 0; i < *count; ++i) {
     if (i >= kMaxSteps) return std::nullopt;
     std::optional<Box> infe = BoxAt(r, pos, iinf.end);
@@ -314,12 +332,92 @@ std::optional<std::string> ItemType(ByteReader& r, const Box& iinf,
     if (!id || at + 6 > infe->end || !r.Read(at + 2, type, 4) ||
         !NameEnds(r, at + 6, infe->end))
       return std::nullopt;
-    if (*id == item && !found) found = std::string(type, 4);
+    types.try_emplace(*id, type, 4);
   }
-  return found;
+  return types;
 }
 
-// Whether the handler box says the items are pictures.
+// The items that `item` takes as the tiles of its grid, in the order of the
+// item reference box; nothing when the box is damaged.
+std::optional<std::vector<std::uint32_t>> GridTiles(ByteReader& r,
+                                                    const Box& iref,
+                                                    std::uint32_t item) {
+  auto version = r.U8(iref.body);
+  if (!version || *version > 1) return std::nullopt;
+  unsigned id_size = *version == 0 ? 2 : 4;
+  auto id_at = [&](std::uint64_t at) -> std::optional<std::uint32_t> {
+    if (id_size == 4) return r.U32(at, kBig);
+    if (auto v = r.U16(at, kBig)) return *v;
+    return std::nullopt;
+  };
+  std::vector<std::uint32_t> tiles;
+  std::uint64_t pos = iref.body + 4;
+  for (int step = 0; step < kMaxSteps && pos < iref.end; ++step) {
+    std::optional<Box> reference = BoxAt(r, pos, iref.end);
+    if (!reference) return std::nullopt;
+    pos = reference->end;
+    auto from = id_at(reference->body);
+    auto count = r.U16(reference->body + id_size, kBig);
+    std::uint64_t at = reference->body + id_size + 2;
+    if (!from || !count ||
+        at + std::uint64_t{*count} * id_size > reference->end)
+      return std::nullopt;
+    if (!reference->Is("dimg") || *from != item) continue;
+    for (unsigned k = 0; k < *count; ++k, at += id_size) {
+      auto to = id_at(at);
+      if (!to) return std::nullopt;
+      tiles.push_back(*to);
+    }
+  }
+  return tiles;
+}
+
+// Whether every tile of the grid `grid` is an AV1 picture that the item
+// location box locates, with its own spatial extent and AV1 configuration.
+// Left out, since they need the grid's data: whether the tiles are as many
+// as its rows and columns, and fill its size.
+bool TilesWhole(ByteReader& r, const Box& iref, const Box& iprp,
+                const Box& ipco, std::uint32_t grid,
+                const std::set<std::uint32_t>& located,
+                const std::map<std::uint32_t, std::string>& types) {
+  std::optional<std::vector<std::uint32_t>> tiles = GridTiles(r, iref, grid);
+  if (!tiles) return false;
+  std::map<std::uint32_t, std::vector<std::uint16_t>> associated;
+  for (std::uint32_t tile : *tiles) {
+    auto type = types.find(tile);
+    if (type == types.end() || type->second != "av01" ||
+        !located.contains(tile))
+      return false;
+    associated[tile];
+  }
+  std::vector<std::uint16_t> wanted;
+  bool whole = ForEachAssociation(
+      r, iprp, [&](std::uint32_t id, std::uint16_t index, bool) {
+        auto tile = associated.find(id);
+        if (tile == associated.end() || index == 0 ||
+            tile->second.size() >= kMaxAssociations)
+          return;
+        tile->second.push_back(index);
+        wanted.push_back(index);
+      });
+  if (!whole) return false;
+  auto boxes = Properties(r, ipco, wanted);
+  if (!boxes) return false;
+  for (const auto& [tile, indices] : associated) {
+    bool extent = false, configured = false;
+    for (std::uint16_t index : indices) {
+      const std::optional<Box>& property = (*boxes)[index];
+      if (!property) return false;
+      extent = extent || property->Is("ispe");
+      configured = configured || (property->Is("av1C") &&
+                                  property->body + 4 <= property->end &&
+                                  r.U8(property->body) == 0x81);
+    }
+    if (!extent || !configured) return false;
+  }
+  return true;
+}
+
 // Whether the handler box says the items are pictures: version 0, the
 // type "pict" between zeros, then a name that ends within the box.
 bool PictureHandler(ByteReader& r, const Box& hdlr) {
@@ -461,12 +559,22 @@ std::optional<StoredSize> Heif(ByteReader& r) {
     std::optional<Box> iloc = FindBox(r, children, meta->end, "iloc");
     if (!BoxesFill(r, children, meta->end) ||
         !BoxesFill(r, iprp->body, iprp->end) || !hdlr ||
-        !PictureHandler(r, *hdlr) || !iinf || !iloc ||
-        !ItemLocated(r, *iloc, *primary))
+        !PictureHandler(r, *hdlr) || !iinf || !iloc)
       return std::nullopt;
-    std::optional<std::string> type = ItemType(r, *iinf, *primary);
-    if (!type || (*type != "av01" && *type != "grid")) return std::nullopt;
-    coded_av1 = *type == "av01";
+    auto located = LocatedItems(r, *iloc);
+    auto types = ItemTypes(r, *iinf);
+    if (!located || !located->contains(*primary) || !types) return std::nullopt;
+    auto type = types->find(*primary);
+    if (type == types->end() ||
+        (type->second != "av01" && type->second != "grid"))
+      return std::nullopt;
+    coded_av1 = type->second == "av01";
+    if (!coded_av1) {
+      std::optional<Box> iref = FindBox(r, children, meta->end, "iref");
+      if (iref &&
+          !TilesWhole(r, *iref, *iprp, *ipco, *primary, *located, *types))
+        return std::nullopt;
+    }
   }
   std::optional<StoredSize> size =
       ItemSize(r, *ipco, *associated, essential, brands.avif, coded_av1);

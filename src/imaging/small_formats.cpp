@@ -147,7 +147,8 @@ std::optional<StoredSize> Png(ByteReader& r) {
 // without a frame, the screen when the file ends properly.
 //
 // Checked, as browsers refuse the picture otherwise: the blocks before the
-// first frame whole, a graphic control extension of one 4-byte block, and
+// first frame whole (a loop block's empty first sub-block not ending it), a
+// graphic control extension of one 4-byte block, and
 // the first frame's descriptor whole. Left out, since they need the
 // picture data: the frames' compressed data and every later frame.
 
@@ -179,6 +180,14 @@ std::optional<StoredSize> Gif(ByteReader& r) {
     if (label == 0xF9 && (r.U8(pos + 2) != 4 || r.U8(pos + 7) != 0))
       return std::nullopt;
     pos += 2;
+    // In a loop block (application NETSCAPE2.0 or ANIMEXTS1.0), browsers
+    // take an empty sub-block right after the name as one sub-block more,
+    // not as the block's end.
+    if (label == 0xFF && r.U8(pos) == 11 &&
+        (MagicAt(r, pos + 1, "NETSCAPE2.0") ||
+         MagicAt(r, pos + 1, "ANIMEXTS1.0")) &&
+        r.U8(pos + 12) == 0)
+      pos += 13;
     for (;; ++step) {
       auto n = r.U8(pos);
       if (!n || step >= kMaxSteps) return std::nullopt;
