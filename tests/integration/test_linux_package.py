@@ -2,7 +2,8 @@
 lintian, installed with apt-get on a fresh Debian 12 system (a chroot made
 with debootstrap, kept under the build tree between runs) and used there by
 a user on files given by relative names; a desktop there never takes it
-for the default opener of a file. On the same fresh system, the install
+for the default opener of a file, and what Thunar's chooser associates
+by hand the READMEs' line undoes. On the same fresh system, the install
 step of the test command (scripts/deps test) brings every tool the tests
 start."""
 
@@ -12,12 +13,14 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
+import uuid
 from pathlib import Path
 
 from clipboard_wait import clipboard_once_it_holds
 from file_types import TYPES
-from harness import Xvfb, env_path
+from harness import Xvfb, alive_with, env_path, gone, screenshot
 from pictures import copy_fixtures, fixtures
 from settings_file import SETTINGS, entries
 
@@ -33,6 +36,20 @@ MimeType={";".join(TYPES)};
 """
 # The desktops as xdg-mime tells them apart.
 DESKTOPS = ["GNOME", "KDE", "XFCE"]
+# The row the default GTK theme (Adwaita) marks as selected.
+SELECTED_ROW = (53, 132, 228)
+
+
+def wait_for(what, probe, timeout=60):
+    """What `probe` gives once it gives something, within `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = probe()
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no {what} within {timeout} s")
+        time.sleep(0.1)
 
 
 def debian_mirror():
@@ -330,15 +347,117 @@ class DebianPackageTest(unittest.TestCase):
                                           gio.stdout.decode())
         return found
 
+    @staticmethod
+    def user_list(root):
+        return (root.root / "home/user/.config/mimeapps.list").read_text()
+
+    def choose_in_thunar(self, root, display, case):
+        """Opens a picture of the user's with tagclip through Thunar's
+        "Open With Other Application" dialog, "Use as default" left off,
+        as a user does with the keyboard; a screenshot of the dialog goes to
+        screenshots/thunar-chooser-`case`.png in the build tree."""
+        home = root.root / "home/user"
+        name = next(f[0] for f in fixtures() if f[0].endswith(".png"))
+        copy_fixtures(home / "pics", [name])
+        (home / ".config/mimeapps.list").unlink(missing_ok=True)
+        root.run("chown -R user:user /home/user")
+        # Every process of this session carries the marker: Thunar, the
+        # settings daemon the bus starts for it, what Thunar opens.
+        marker = f"TAGCLIP_CHOOSER={uuid.uuid4()}"
+        env = {"HOME": "/home/user", "DISPLAY": display,
+               "XDG_CURRENT_DESKTOP": "XFCE", "LANG": "C.UTF-8",
+               "PATH": "/usr/bin:/bin"}
+        (root.root / "tmp/bus").unlink(missing_ok=True)
+        session = subprocess.Popen(
+            ["chroot", "--userspec=user:user", str(root.root),
+             "/usr/bin/env", "-i", *[f"{k}={v}" for k, v in env.items()],
+             marker, "dbus-run-session", "--", "/bin/sh", "-c",
+             'echo "$DBUS_SESSION_BUS_ADDRESS" >/tmp/bus.new && '
+             'mv /tmp/bus.new /tmp/bus && exec thunar --daemon'],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            bus = wait_for("session bus", lambda: (root.root / "tmp/bus")
+                           .exists() and (root.root / "tmp/bus")
+                           .read_text().strip())
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus
+
+            def run(command, check=True):
+                return root.run(command, user="user", env=env, check=check,
+                                timeout=60)
+
+            wait_for("Thunar on the bus", lambda: b"true" in run(
+                "gdbus call --session --dest org.freedesktop.DBus "
+                "--object-path /org/freedesktop/DBus --method "
+                "org.freedesktop.DBus.NameHasOwner org.xfce.FileManager")
+                .stdout)
+            # What the file's context menu item opens: the chooser that
+            # opens the file, its "Use as default" box not ticked.
+            run("gdbus call --session --dest org.xfce.FileManager "
+                "--object-path /org/xfce/FileManager --method "
+                "org.xfce.FileManager.DisplayApplicationChooserDialog "
+                f"file:///home/user/pics/{name} true false {display} ''")
+            window = wait_for("Open With dialog", lambda: run(
+                "xdotool search --onlyvisible --name '^Open With$'",
+                check=False).stdout.split())
+            self.assertEqual(len(window), 1, window)
+            window = window[0].decode()
+            # Typing in the list finds the row by its name.
+            run(f"xdotool windowfocus --sync {window} "
+                "type --delay 30 tagclip")
+            shot = env_path("TAGCLIP_BUILD") / \
+                f"screenshots/thunar-chooser-{case}.png"
+            wait_for("tagclip row selected", lambda: sum(
+                row.count(SELECTED_ROW) for row in screenshot(display, shot))
+                > 2000)
+            run("xdotool key Return")
+            wait_for("dialog closed", lambda: run(
+                "xdotool search --onlyvisible --name '^Open With$'",
+                check=False).returncode == 1)
+            wait_for("association written",
+                     lambda: (home / ".config/mimeapps.list").exists() and
+                     "tagclip" in self.user_list(root))
+            run("thunar --quit")
+            session.wait(60)
+        finally:
+            if session.poll() is None:
+                session.kill()
+                session.wait()
+            for pid in alive_with(marker.encode()):
+                try:
+                    os.kill(pid, 15)
+                except ProcessLookupError:
+                    continue
+                self.assertTrue(gone(pid), pid)
+
+    def undo_and_check(self, root, opener):
+        """With tagclip GIO's opener of pictures, runs the READMEs' undo line
+        as the user, then checks that no opener is tagclip and xdg-mime
+        names `opener` for pictures."""
+        env = {"HOME": "/home/user", "XDG_CURRENT_DESKTOP": "XFCE"}
+        gio = root.run("gio mime image/png", user="user", env=env)
+        self.assertRegex(gio.stdout.decode(),
+                         r"Default application for .*: tagclip\.desktop")
+        root.run(readme_line("mimeapps.list"), user="user", env=env)
+        self.assertNotIn("tagclip", self.user_list(root))
+        for kind in ("image/png", "image/gif"):
+            xdg = root.run(f"xdg-mime query default {kind}", user="user",
+                           env=env, check=False)
+            self.assertEqual(xdg.stdout.decode().strip(), opener)
+            gio = root.run(f"gio mime {kind}", user="user", env=env)
+            self.assertNotIn("tagclip", gio.stdout.decode())
+
     def test_never_the_default_opener_with_or_without_a_viewer(self):
         root = Chroot(self.tar, self.work / "root-desktop")
+        xvfb = Xvfb()
         try:
             shutil.copy(self.deb, root.root / "tmp")
             root.run("apt-get update -qq")
             # What a desktop asks for the opener of a file: xdg-utils, GIO,
-            # and the desktop database the package's trigger updates.
+            # and the desktop database the package's trigger updates; and
+            # Thunar's own chooser, driven by xdotool on a session bus.
             root.run("apt-get install -y --no-install-recommends xdg-utils "
-                     "libglib2.0-bin desktop-file-utils shared-mime-info")
+                     "libglib2.0-bin desktop-file-utils shared-mime-info "
+                     "thunar dbus-daemon xdotool")
             root.run(f"apt-get install -y ./{self.deb.name}", cwd="/tmp")
             root.run("useradd --create-home user")
             applications = root.root / "usr/share/applications"
@@ -356,6 +475,15 @@ class DebianPackageTest(unittest.TestCase):
                     self.assertEqual(xdg, "")
                     self.assertNotIn("tagclip", gio)
 
+            # Thunar's "Open With Other Application" on a picture, tagclip
+            # chosen, "Use as default" left off: with no viewer it makes
+            # tagclip the default; the READMEs' line undoes it.
+            self.choose_in_thunar(root, xvfb.display, "no-viewer")
+            self.assertRegex(self.user_list(root),
+                             r"\[Default Applications\]\n"
+                             r"image/png=tagclip\.desktop\n")
+            self.undo_and_check(root, "")
+
             (applications / "zviewer.desktop").write_text(VIEWER)
             root.run("update-desktop-database /usr/share/applications")
             for (desktop, kind), (xdg, gio) in \
@@ -370,9 +498,17 @@ class DebianPackageTest(unittest.TestCase):
             self.assertNotIn(
                 "tagclip", (applications / "mimeinfo.cache").read_text())
 
-            # An association made by hand, as Thunar's chooser leaves it
-            # with "Use as default" off, is undone by the READMEs' line.
-            undo = readme_line("mimeapps.list")
+            # With a viewer there, the chooser only adds an association.
+            self.choose_in_thunar(root, xvfb.display, "viewer")
+            text = self.user_list(root)
+            self.assertRegex(text, r"\[Added Associations\]\n"
+                             r"image/png=tagclip\.desktop;")
+            self.assertNotRegex(text, r"\[Default Applications\]\n"
+                                r"image/png=tagclip")
+            self.undo_and_check(root, "zviewer.desktop")
+
+            # Associations made by hand, with tagclip before or after the
+            # viewer and for a second type, are undone by the same line.
             config = root.root / "home/user/.config"
             made_by_hand = {
                 "added": "[Added Associations]\n"
@@ -383,28 +519,14 @@ class DebianPackageTest(unittest.TestCase):
                            "image/png=tagclip.desktop;\n"
                            "image/gif=zviewer.desktop;tagclip.desktop;\n",
             }
-            env = {"HOME": "/home/user", "XDG_CURRENT_DESKTOP": "XFCE"}
             root.run("mkdir -p /home/user/.config", user="user")
             for case, text in made_by_hand.items():
                 with self.subTest(made_by_hand=case):
                     (config / "mimeapps.list").write_text(text)
                     root.run("chown user:user /home/user/.config/mimeapps.list")
-                    gio = root.run("gio mime image/png", user="user", env=env)
-                    self.assertRegex(gio.stdout.decode(),
-                                     r"Default application for .*: "
-                                     r"tagclip\.desktop")
-                    root.run(undo, user="user", env=env)
-                    self.assertNotIn(
-                        "tagclip", (config / "mimeapps.list").read_text())
-                    for kind in ("image/png", "image/gif"):
-                        xdg = root.run(f"xdg-mime query default {kind}",
-                                       user="user", env=env)
-                        self.assertEqual(xdg.stdout.decode().strip(),
-                                         "zviewer.desktop")
-                        gio = root.run(f"gio mime {kind}", user="user",
-                                       env=env)
-                        self.assertNotIn("tagclip", gio.stdout.decode())
+                    self.undo_and_check(root, "zviewer.desktop")
         finally:
+            xvfb.close()
             root.close()
 
 
