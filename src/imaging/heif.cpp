@@ -12,7 +12,8 @@
 // located, with its spatial extent and AV1 configuration), as many item
 // information entries as the box counts, the primary's of
 // version 2 or 3 with a name that ends, colour information without reserved
-// bits or a transfer characteristic browsers have no curve for, association
+// bits or a transfer characteristic browsers have no curve for, rotations
+// and mirrors without reserved bits, association
 // entries the box holds that name properties there, no unknown property marked
 // essential, version 0 of the spatial extent and pixel information, the latter
 // with channels of the depth the AV1 configuration gives, and the decoders'
@@ -498,6 +499,12 @@ std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
       auto transfer = r.U16(property.body + 6, kBig);
       if (!range || (*range & 0x7F) != 0 || !transfer ||
           (*transfer >= 9 && *transfer <= 12))
+        return std::nullopt;
+    } else if (avif && (property.Is("irot") || property.Is("imir"))) {
+      // A turn in two bits, a mirror's axis in one: the bits above are
+      // reserved.
+      auto value = r.U8(property.body);
+      if (!value || (*value & (property.Is("irot") ? 0xFC : 0xFE)) != 0)
         return std::nullopt;
     }
     if (property.Is("ispe") && !size) {
