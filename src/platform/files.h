@@ -58,8 +58,9 @@ class Files {
   // The full path of `path` as the system would take it: absolute from the
   // working folder, with no "." or ".." components or repeated separators,
   // symbolic links not followed (Windows: also "/" made "\\" and trailing
-  // dots and blanks of the name dropped). Fails when the system cannot tell
-  // it (no working folder).
+  // dots and blanks of the name dropped, and for an existing entry each
+  // name as the disk holds it: the long name, in the disk's case). Fails
+  // when the system cannot tell it (no working folder).
   virtual base::Result<std::string> FullPath(const std::string& path) const = 0;
   // Separators of a path, the folder separator first ("\\:" or "/").
   virtual std::string_view PathSeparators() const = 0;

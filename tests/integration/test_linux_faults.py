@@ -506,6 +506,47 @@ class LinuxFaultTest(LinuxProgramTestCase):
                 outcomes.add(r.returncode)
         self.assertIn(0, outcomes)
 
+    def test_short_of_memory_the_settings_file_never_gets_what_was_not_converted(
+            self):
+        # The Japanese help texts are converted to UTF-8 on every run; at
+        # every limit from too little to start to enough, the file is
+        # absent, as it was, or whole UTF-8 text, and the run ends with its
+        # snippet or the report, never an abort.
+        zip_ = self.make("d/a.zip", b"abc")
+        before = "[href]\nExtention=.zip;\n; 私の設定\n".encode()
+        ini = self.config / "tagclip.ini"
+        outcomes = set()
+        for limit in range(3 << 20, 8 << 20, 20 << 10):
+            def limited(limit=limit):
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            for existing in (None, before):
+                ini.unlink(missing_ok=True)
+                if existing:
+                    self.config.mkdir(exist_ok=True)
+                    ini.write_bytes(existing)
+                r = subprocess.run([str(self.exe), str(zip_)],
+                                   env=linux_env(self.xvfb.display,
+                                                 "ja_JP.UTF-8",
+                                                 XDG_CONFIG_HOME=str(
+                                                     self.config)),
+                                   capture_output=True, timeout=60,
+                                   preexec_fn=limited)
+                # The loader could not map the program or its first thread
+                # (the program itself never ends with 127): it never started.
+                if r.returncode == 127 and not r.stdout:
+                    continue
+                with self.subTest(limit=limit, existing=bool(existing)):
+                    self.assertIn(r.returncode, (0, 1), r.stderr[-300:])
+                    if r.returncode == 1 and r.stdout:
+                        self.assertRegex(r.stdout, rb"^Exception ")
+                    outcomes.add(r.returncode)
+                    if ini.exists():
+                        data = ini.read_bytes()
+                        data.decode("utf-8")  # raises on any CP932 byte
+                        if data != existing:
+                            self.assertIn("ファイル名".encode(), data)
+        self.assertEqual(outcomes, {0, 1})
+
     def test_few_descriptors_wait_for_one_another(self):
         # More threads than descriptors: a picture waits for one, and is
         # measured.

@@ -2,7 +2,8 @@
 every file is the very file the name says (never a look-alike namesake),
 its snippet exact in CF_UNICODETEXT and without look-alikes in CF_TEXT, the
 URL forms percent-encoded where the code page lacks a character; the
-program's own folder beyond the code page or beyond 260 characters; the
+program's own folder beyond the code page or beyond 260 characters; names
+as the disk holds them (long names for short ones, the disk's case); the
 locale stamped on the text, and the last lead byte of each CP932 range."""
 
 import os
@@ -152,6 +153,47 @@ class WineNamesTest(WineProgramTestCase):
                 self.assertEqual(text, ansi(expected, code_page))
                 self.assertEqual(formats[:3],
                                  [CF_TEXT, CF_UNICODETEXT, CF_LOCALE])
+
+    def short_path(self, path):
+        """The short (8.3) form of `path`, as the system makes it."""
+        line_file = self.wine.work / "short.txt"
+        line_file.write_bytes(("\ufeff" + windows_path(path)).encode(
+            "utf-16-le"))
+        r = self.wine.run(self.wine.probe,
+                          ["short-path", windows_path(line_file)])
+        self.assertEqual(r.returncode, 0, r)
+        return bytes.fromhex(r.stdout.decode().split()[1]).decode(
+            "utf-16-le")
+
+    def test_names_are_taken_as_the_disk_holds_them(self):
+        # (the file, how it is typed): the short form of the name and both
+        # folders, or another letter case; the snippet has the long names
+        # in the disk's case, Unicode and ANSI names alike.
+        unicode_png = self.picture("My Photos 😀/Holiday 😀.png", PNG, 1)
+        ansi_png = self.picture("写真 2024/Holiday Snapshot.png", PNG, 2)
+        cased = self.picture("Case Dir/x.png", PNG, 3)
+        zip_ = self.make("Archive Folder/long archive name.zip", b"z" * 7)
+        cases = [
+            (unicode_png, self.short_path(unicode_png)),
+            (ansi_png, self.short_path(ansi_png)),
+            (zip_, self.short_path(zip_)),
+            (cased, windows_path(cased).upper()),
+            (cased, windows_path(self.dir) + "\\case dir\\X.Png"),
+        ]
+        for _, typed in cases[:3]:
+            self.assertIn("~", typed)
+        for lang in (JA, WESTERN):
+            code_page = ANSI[lang]
+            for path, typed in cases:
+                with self.subTest(lang=lang, typed=typed):
+                    r = self.wine.run(self.exe, [typed], lang=lang)
+                    self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+                    _, text, unicode, _ = self.wine.clipboard_blocks(
+                        lang=lang)
+                    size = (0, 0) if path == zip_ else PNG_SIZE
+                    expected = self.snippet(path, size, code_page) + CRLF
+                    self.assertEqual(unicode, expected)
+                    self.assertEqual(text, ansi(expected, code_page))
 
     def test_a_name_no_text_can_carry_is_told_why_and_never_another_file(self):
         # A lone surrogate (U+D800) is in no Unicode text: its name is

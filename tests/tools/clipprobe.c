@@ -2,7 +2,8 @@
    the clipboard back, holds it open, puts a picture on it, keeps the desktop
    alive, starts programs with an exact command line, reads a program's
    version resource, shows its icon, reads a message box and clicks one of
-   its buttons, and runs a shell link with files as Send To does (Win32). */
+   its buttons, runs a shell link with files as Send To does, and tells a
+   path's short form (Win32). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -550,6 +551,20 @@ static int LinkTarget(const char* line_file) {
   return 0;
 }
 
+/* Prints "short HEX": the short (8.3) form of the path held in `line_file`
+   (UTF-16LE, see ReadWideLines), as the system makes it. */
+static int ShortPath(const char* line_file) {
+  static WCHAR short_path[32768];
+  WCHAR* lines[1];
+  if (ReadWideLines(line_file, lines, 1) != 1) return 120;
+  DWORD n = GetShortPathNameW(lines[0], short_path, 32768);
+  if (n == 0 || n >= 32768) return 121;
+  printf("short ");
+  PutWideHex(stdout, short_path, n);
+  printf("\n");
+  return 0;
+}
+
 /* Runs a shell link with files, as Send To does: the link's program is
    started in its working folder with its arguments and the files after
    them. `line_file` holds the link's path and, on a second line, the files
@@ -584,6 +599,8 @@ int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "open-link") == 0) return OpenLink(argv[2]);
   if (argc >= 3 && strcmp(argv[1], "link-target") == 0)
     return LinkTarget(argv[2]);
+  if (argc >= 3 && strcmp(argv[1], "short-path") == 0)
+    return ShortPath(argv[2]);
   if (argc >= 5 && strcmp(argv[1], "lock") == 0)
     return Lock(argv[2], argv[3], argv[4]);
   if (argc >= 3 && strcmp(argv[1], "version") == 0) return Version(argv[2]);
@@ -596,7 +613,7 @@ int main(int argc, char** argv) {
   fprintf(stderr,
           "usage: clipprobe read | put-picture | put-text HEX | hold READY STOP"
           " | keep READY STOP | spawn LINEFILE | open-link LINEFILE"
-          " | link-target LINEFILE"
+          " | link-target LINEFILE | short-path LINEFILE"
           " | lock FILE READY STOP"
           " | version EXE | icon EXE OUT READY STOP | hold-spawn MS LINEFILE"
           " | dialog TITLE OUT BUTTON READY STOP\n");

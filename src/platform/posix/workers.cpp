@@ -76,9 +76,10 @@ void Leave(Shared& shared) {
   if (shared.working.fetch_sub(1) == 1) shared.working.notify_all();
 }
 
-// The new threads start the others before they work, so that the caller
-// starts only one and begins its own share at once, and a run whose work is
-// soon done starts no more than it needs.
+// A started thread works at once: the caller starts them all (measured: a
+// thread that starts the next before it works holds every later one back by
+// its own start-up, a millisecond on a busy machine, and a run of 4,000 files
+// then goes on fewer threads for most of its time).
 void* RunWork(void* held) {
   const std::unique_ptr<std::shared_ptr<Shared>> owned(
       static_cast<std::shared_ptr<Shared>*>(held));
@@ -87,8 +88,6 @@ void* RunWork(void* held) {
   if (shared.closed.load()) {
     Leave(shared);
     return nullptr;
-  }
-  while (StartNext(*owned)) {
   }
   shared.work();
   Leave(shared);
@@ -119,7 +118,9 @@ class PosixWorkers final : public Workers {
     // The work needs little stack: a small one keeps the memory low.
     pthread_attr_setstacksize(&shared->attr, 256 * 1024);
     pthread_attr_setdetachstate(&shared->attr, PTHREAD_CREATE_DETACHED);
-    StartNext(shared);
+    // Every thread started before the caller takes its own share.
+    while (StartNext(shared)) {
+    }
     work();
     shared->closed.store(true);
     for (unsigned working; (working = shared->working.load()) != 0;)

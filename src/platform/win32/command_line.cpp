@@ -28,6 +28,9 @@ class Win32CommandLine final : public CommandLine {
       // The folders of a snippet come from the full path: a relative name
       // in a working folder beyond the code page needs Unicode too.
       std::optional<std::wstring> full = win32::FullPathOf(argument);
+      // A short name (HOLI~PFX.PNG) may stand for a long one beyond it.
+      if (full && argument.find(L'~') != std::wstring::npos)
+        full = win32::AsOnDisk(*full);
       if (!ansi || (full && !win32::ToAnsiExactly(*full))) {
         arguments_.encoding = text::Encoding::kUtf8;
         break;

@@ -89,6 +89,51 @@ std::optional<std::wstring> FullPathOf(const std::wstring& path) {
   }
 }
 
+namespace {
+
+// What a call that fills a buffer with a path gives for `path`, the buffer
+// grown until the answer fits; nothing when it fails.
+template <typename Call>
+std::optional<std::wstring> PathQuery(const Call& call,
+                                      const std::wstring& path) {
+  std::wstring answer(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD n =
+        call(path.c_str(), answer.data(), static_cast<DWORD>(answer.size()));
+    if (n == 0) return std::nullopt;
+    if (n < answer.size()) {
+      answer.resize(n);
+      return answer;
+    }
+    answer.resize(n);
+  }
+}
+
+}  // namespace
+
+std::wstring AsOnDisk(const std::wstring& full) {
+  // The long form of the short form: the system spells every component of
+  // it as the folder holds it (a long form alone may keep the case typed).
+  const std::wstring system = SystemPath(full);
+  std::wstring path = system;
+  // Wine gives the long form of a short one in the long form (\\?\) short
+  // still: there the long form alone.
+  if (!system.starts_with(L"\\\\?\\"))
+    if (std::optional<std::wstring> short_form =
+            PathQuery(System().GetShortPathNameW, system))
+      path = *short_form;
+  std::optional<std::wstring> long_form =
+      PathQuery(System().GetLongPathNameW, path);
+  if (!long_form) return full;
+  // The long form (\\?\) was this program's own doing: the plain one back.
+  if (system != full) {
+    if (long_form->starts_with(L"\\\\?\\UNC\\"))
+      return L"\\\\" + long_form->substr(8);
+    if (long_form->starts_with(L"\\\\?\\")) return long_form->substr(4);
+  }
+  return *long_form;
+}
+
 std::wstring SystemPath(const std::wstring& path) {
   if (!BeyondPlainPath(path.size()) || path.starts_with(L"\\\\?\\") ||
       path.starts_with(L"\\\\.\\"))

@@ -47,4 +47,10 @@ std::wstring SystemPath(const std::wstring& path);
 // tell it (its error is left in GetLastError).
 std::optional<std::wstring> FullPathOf(const std::wstring& path);
 
+// `full`, the full path of an existing entry, with each component as the
+// disk holds it: its long name, in the disk's letter case (HOLI~PFX.PNG
+// typed for Holiday 🌸.png, X.PNG for x.png); `full` as it is where the
+// system cannot tell.
+std::wstring AsOnDisk(const std::wstring& full);
+
 }  // namespace tagclip::platform::win32

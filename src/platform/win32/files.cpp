@@ -131,7 +131,8 @@ class Win32Files final : public Files {
   }
 
   // The system's own rule: "/" is a separator too, trailing dots and blanks
-  // of a name are dropped, and a long path ("\\\\?\\") comes back as it is.
+  // of a name are dropped, and a long path ("\\\\?\\") comes back as it is;
+  // then each name as the disk holds it (long names, the disk's case).
   base::Result<std::string> FullPath(const std::string& path) const override {
     if (!Convertible(path))
       return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
@@ -139,10 +140,11 @@ class Win32Files final : public Files {
       std::optional<std::wstring> full =
           win32::FullPathOf(win32::ToWide(path, CodePage()));
       if (!full) return win32::LastError();
-      if (utf8_) return win32::FromWide(*full, CP_UTF8);
+      const std::wstring named = win32::AsOnDisk(*full);
+      if (utf8_) return win32::FromWide(named, CP_UTF8);
       // A long ANSI path in a folder the code page cannot name: its
       // folders are taken from the argument's text.
-      std::optional<std::string> ansi = win32::ToAnsiExactly(*full);
+      std::optional<std::string> ansi = win32::ToAnsiExactly(named);
       if (!ansi) return base::Status::Failed(ERROR_NO_UNICODE_TRANSLATION);
       return *ansi;
     }
@@ -154,10 +156,18 @@ class Win32Files final : public Files {
       // Too small a buffer gives the size needed, the terminator included.
       if (n < full.size()) {
         full.resize(n);
-        return full;
+        break;
       }
       full.resize(n);
     }
+    // The names as the disk holds them, where the code page holds them
+    // too; else as typed.
+    const std::wstring wide = win32::ToWide(full, CP_ACP);
+    const std::wstring named = win32::AsOnDisk(wide);
+    if (named != wide)
+      if (std::optional<std::string> ansi = win32::ToAnsiExactly(named))
+        return *ansi;
+    return full;
   }
 
   std::string_view PathSeparators() const override { return "\\:"; }
