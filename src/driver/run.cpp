@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -154,6 +155,35 @@ class Examiner {
   const Site& site_;
 };
 
+// One slot per argument, each made by the thread that examines the
+// argument, so that the fresh pages of thousands of slots are touched beside
+// the file work and not all by one thread before it. The slots made are the
+// first `Made()`; what is left at the end of a run is never freed one slot
+// at a time: the process ends just after (`LeaveToExit`).
+class Slots {
+ public:
+  explicit Slots(std::size_t count)
+      : slots_(std::allocator<Examined>().allocate(count)), count_(count) {}
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
+  ~Slots() {
+    if (slots_ == nullptr) return;
+    std::destroy_n(slots_, made_);
+    std::allocator<Examined>().deallocate(slots_, count_);
+  }
+
+  Examined& Make(std::size_t i) { return *std::construct_at(slots_ + i); }
+  Examined& operator[](std::size_t i) { return slots_[i]; }
+  // Once the threads are done: the slots before `made` have been made.
+  void SetMade(std::size_t made) { made_ = made; }
+  void LeaveToExit() { slots_ = nullptr; }
+
+ private:
+  Examined* slots_;
+  std::size_t count_;
+  std::size_t made_ = 0;
+};
+
 // What stopped the work (memory ran out), and at which argument.
 struct Stop {
   std::size_t at = SIZE_MAX;
@@ -167,8 +197,7 @@ struct Stop {
 // per argument: many failing at once cannot use up the memory kept for
 // exceptions. Returns the earliest failure, if any.
 Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
-                const std::vector<std::string>& arguments,
-                std::vector<Examined>& examined) {
+                const std::vector<std::string>& arguments, Slots& examined) {
   const std::size_t threads =
       std::min<std::size_t>(platform.workers.Count(), arguments.size());
   std::vector<Stop> stops(std::max<std::size_t>(threads, 1));
@@ -180,7 +209,7 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
                         (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
                             arguments.size();) {
       try {
-        examiner.Examine(arguments[i], examined[i]);
+        examiner.Examine(arguments[i], examined.Make(i));
       } catch (...) {
         stop = {i, std::current_exception()};
         stopped.store(true, std::memory_order_relaxed);
@@ -191,9 +220,19 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
     platform.workers.Run(static_cast<unsigned>(threads), share);
   else
     share();
+  // Every argument claimed got its slot, and they were claimed in order.
+  examined.SetMade(std::min(claimed.load(), arguments.size()));
   return std::move(*std::min_element(
       stops.begin(), stops.end(),
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
+}
+
+// Keeps `value` to the end of the process, never freed: the lists of a run
+// hold a string for each of thousands of files, and freeing them one at a
+// time just before the process ends gives nothing back to anyone.
+template <typename T>
+const T& LeftToExit(T&& value) {
+  return *new T(std::move(value));
 }
 
 // The roots of [site], each a full path; a relative one starts from the
@@ -261,7 +300,7 @@ std::vector<std::string> MakeSnippets(
             {}};
   site.roots = SiteRoots(files, settings, settings_path, site.rules);
 
-  std::vector<Examined> examined(arguments.size());
+  Slots examined(arguments.size());
   Stop stop = ExamineAll(
       platform,
       Examiner(files, locale, platform.console, path_rules, kinds, site),
@@ -310,6 +349,7 @@ std::vector<std::string> MakeSnippets(
     snippets.push_back(std::move(file.snippet));
   }
   if (stop.failure) std::rethrow_exception(stop.failure);
+  examined.LeaveToExit();
   return snippets;
 }
 
@@ -426,11 +466,14 @@ int ReportFailure(platform::Console* console, const platform::Process* process,
 
 int Run(platform::Platform& platform) {
   try {
-    if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
-    Trace trace(platform.console);
-    const bool about = ShowsAbout(platform);
+    // The arguments are taken once: a run of thousands of files does not
+    // copy them again to see whether it asks for help or for nothing.
     text::Encoded<std::vector<std::string>> given =
         platform.command_line.Arguments();
+    if (given.value.size() == 1)
+      if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
+    Trace trace(platform.console);
+    const bool about = given.value.empty() && ShowsAbout(platform);
     // The clipboard tool starts at once, to be ready when the text is: its
     // start-up then runs beside the settings phase and the files.
     if (!given.value.empty()) platform.clipboard.Prepare();
@@ -451,8 +494,9 @@ int Run(platform::Platform& platform) {
     trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
     if (about) ShowAbout(platform, report);
-    const std::vector<std::string> arguments =
-        ArgumentsIn(std::move(given), settings.encoding, platform.locale).value;
+    const std::vector<std::string>& arguments = LeftToExit(
+        ArgumentsIn(std::move(given), settings.encoding, platform.locale)
+            .value);
     trace.UsePaths(settings.encoding, platform.locale);
     // Relative site roots start from the settings file's folder.
     const std::string settings_path =
@@ -462,8 +506,8 @@ int Run(platform::Platform& platform) {
             : platform.locale.FromUtf8(file.path.value);
     NothingMade nothing;
     nothing.given = arguments.size();
-    const std::vector<std::string> snippets = MakeSnippets(
-        platform, arguments, settings, settings_path, trace, nothing);
+    const std::vector<std::string>& snippets = LeftToExit(MakeSnippets(
+        platform, arguments, settings, settings_path, trace, nothing));
     if (snippets.empty()) {
       trace.NoSnippet();
       if (unattended && !arguments.empty())
