@@ -6,17 +6,20 @@
 // boxes whole (none running to its container's end there), a picture handler
 // (version 0, zero reserved fields, a name that ends), a whole item location
 // box that locates the primary item in at least one extent, which is of type
-// av01 (with its AV1 configuration: marker and version 1, no reserved bits) or
+// av01 (with its AV1 configuration: marker and version 1, no reserved bits,
+// no presentation delay without its flag) or
 // grid (whose tiles the item references name, each an AV1 picture that is
 // located, with its spatial extent and AV1 configuration), as many item
 // information entries as the box counts, the primary's of
 // version 2 or 3 with a name that ends, colour information without reserved
-// bits, association entries the box holds that name properties there, no
-// unknown property marked essential, version 0 of the spatial extent and pixel
-// information, the latter with channels of the depth the AV1 configuration
-// gives, and the decoders' bounds on size. Left out, since they need the
-// picture data: where the item locations point and the coded AV1 data itself. A
-// HEIF picture is read as its viewers read it.
+// bits or a transfer characteristic browsers have no curve for, rotations
+// and mirrors without reserved bits, association
+// entries the box holds that name properties there, no unknown property marked
+// essential, version 0 of the spatial extent and pixel information, the latter
+// with channels of the depth the AV1 configuration gives, and the decoders'
+// bounds on size. Left out, since they need the picture data: where the item
+// locations point and the coded AV1 data itself. A HEIF picture is read as its
+// viewers read it.
 #include <algorithm>
 #include <bitset>
 #include <iterator>
@@ -469,7 +472,8 @@ std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
       // flags that give the depth.
       unsigned char c[4];
       if (property.body + 4 > property.end || !r.Read(property.body, c, 4) ||
-          c[0] != 0x81 || (c[3] & 0xE0) != 0)
+          c[0] != 0x81 || (c[3] & 0xE0) != 0 ||
+          ((c[3] & 0x10) == 0 && (c[3] & 0x0F) != 0))
         return std::nullopt;
       av1_depth = c[2] & 0x40 ? (c[2] & 0x20 ? 12 : 10) : 8;
     } else if (avif && property.Is("pixi")) {
@@ -489,8 +493,19 @@ std::optional<StoredSize> ItemSize(ByteReader& r, const Box& ipco,
     } else if (avif && property.Is("colr") &&
                MagicAt(r, property.body, "nclx")) {
       // Three code points, then the full-range flag above 7 reserved bits.
+      // Browsers have no curve for the logarithmic and extended-gamut
+      // transfer characteristics (9 to 12).
       auto range = r.U8(property.body + 10);
-      if (!range || (*range & 0x7F) != 0) return std::nullopt;
+      auto transfer = r.U16(property.body + 6, kBig);
+      if (!range || (*range & 0x7F) != 0 || !transfer ||
+          (*transfer >= 9 && *transfer <= 12))
+        return std::nullopt;
+    } else if (avif && (property.Is("irot") || property.Is("imir"))) {
+      // A turn in two bits, a mirror's axis in one: the bits above are
+      // reserved.
+      auto value = r.U8(property.body);
+      if (!value || (*value & (property.Is("irot") ? 0xFC : 0xFE)) != 0)
+        return std::nullopt;
     }
     if (property.Is("ispe") && !size) {
       auto w = r.U32(property.body + 4, kBig);

@@ -71,7 +71,11 @@ bool TiffReader::ReadDirectory(std::uint64_t offset, bool first,
                                TiffFacts& facts) {
   // Entry counts, entries and offsets are wider in BigTIFF.
   const std::uint64_t count_size = big_ ? 8 : 2, entry_size = big_ ? 20 : 12;
-  if (offset < (big_ ? 16 : 8) || !Within(offset, count_size)) return false;
+  // Browsers read an EXIF directory wherever its pointer says, within the
+  // header too; the first directory follows the header.
+  if ((first || cut_ != kEntriesCount) && offset < (big_ ? 16 : 8))
+    return false;
+  if (!Within(offset, count_size)) return false;
   std::optional<std::uint64_t> count =
       big_ ? r_.U64(base_ + offset, endian_)
            : std::optional<std::uint64_t>(r_.U16(base_ + offset, endian_));
