@@ -155,35 +155,6 @@ class Examiner {
   const Site& site_;
 };
 
-// One slot per argument, each made by the thread that examines the
-// argument, so that the fresh pages of thousands of slots are touched beside
-// the file work and not all by one thread before it. The slots made are the
-// first `Made()`; what is left at the end of a run is never freed one slot
-// at a time: the process ends just after (`LeaveToExit`).
-class Slots {
- public:
-  explicit Slots(std::size_t count)
-      : slots_(std::allocator<Examined>().allocate(count)), count_(count) {}
-  Slots(const Slots&) = delete;
-  Slots& operator=(const Slots&) = delete;
-  ~Slots() {
-    if (slots_ == nullptr) return;
-    std::destroy_n(slots_, made_);
-    std::allocator<Examined>().deallocate(slots_, count_);
-  }
-
-  Examined& Make(std::size_t i) { return *std::construct_at(slots_ + i); }
-  Examined& operator[](std::size_t i) { return slots_[i]; }
-  // Once the threads are done: the slots before `made` have been made.
-  void SetMade(std::size_t made) { made_ = made; }
-  void LeaveToExit() { slots_ = nullptr; }
-
- private:
-  Examined* slots_;
-  std::size_t count_;
-  std::size_t made_ = 0;
-};
-
 // What stopped the work (memory ran out), and at which argument.
 struct Stop {
   std::size_t at = SIZE_MAX;
@@ -197,7 +168,8 @@ struct Stop {
 // per argument: many failing at once cannot use up the memory kept for
 // exceptions. Returns the earliest failure, if any.
 Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
-                const std::vector<std::string>& arguments, Slots& examined) {
+                const std::vector<std::string>& arguments,
+                std::vector<Examined>& examined) {
   const std::size_t threads =
       std::min<std::size_t>(platform.workers.Count(), arguments.size());
   std::vector<Stop> stops(std::max<std::size_t>(threads, 1));
@@ -209,7 +181,7 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
                         (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
                             arguments.size();) {
       try {
-        examiner.Examine(arguments[i], examined.Make(i));
+        examiner.Examine(arguments[i], examined[i]);
       } catch (...) {
         stop = {i, std::current_exception()};
         stopped.store(true, std::memory_order_relaxed);
@@ -220,8 +192,6 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
     platform.workers.Run(static_cast<unsigned>(threads), share);
   else
     share();
-  // Every argument claimed got its slot, and they were claimed in order.
-  examined.SetMade(std::min(claimed.load(), arguments.size()));
   return std::move(*std::min_element(
       stops.begin(), stops.end(),
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
@@ -300,7 +270,11 @@ std::vector<std::string> MakeSnippets(
             {}};
   site.roots = SiteRoots(files, settings, settings_path, site.rules);
 
-  Slots examined(arguments.size());
+  // Left to the end of the process like the run's other big lists (the
+  // slots are made here at once: made by the threads that fill them, they
+  // cost more page faults, not fewer).
+  std::vector<Examined>& examined =
+      *new std::vector<Examined>(arguments.size());
   Stop stop = ExamineAll(
       platform,
       Examiner(files, locale, platform.console, path_rules, kinds, site),
@@ -349,7 +323,6 @@ std::vector<std::string> MakeSnippets(
     snippets.push_back(std::move(file.snippet));
   }
   if (stop.failure) std::rethrow_exception(stop.failure);
-  examined.LeaveToExit();
   return snippets;
 }
 
