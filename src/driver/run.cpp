@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -196,6 +197,14 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
       [](const Stop& a, const Stop& b) { return a.at < b.at; }));
 }
 
+// Keeps `value` to the end of the process, never freed: the lists of a run
+// hold a string for each of thousands of files, and freeing them one at a
+// time just before the process ends gives nothing back to anyone.
+template <typename T>
+const T& LeftToExit(T&& value) {
+  return *new T(std::move(value));
+}
+
 // The roots of [site], each a full path; a relative one starts from the
 // folder of the settings file at `settings_path`.
 std::vector<std::string> SiteRoots(const platform::Files& files,
@@ -261,7 +270,11 @@ std::vector<std::string> MakeSnippets(
             {}};
   site.roots = SiteRoots(files, settings, settings_path, site.rules);
 
-  std::vector<Examined> examined(arguments.size());
+  // Left to the end of the process like the run's other big lists (the
+  // slots are made here at once: made by the threads that fill them, they
+  // cost more page faults, not fewer).
+  std::vector<Examined>& examined =
+      *new std::vector<Examined>(arguments.size());
   Stop stop = ExamineAll(
       platform,
       Examiner(files, locale, platform.console, path_rules, kinds, site),
@@ -426,13 +439,17 @@ int ReportFailure(platform::Console* console, const platform::Process* process,
 
 int Run(platform::Platform& platform) {
   try {
-    if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
-    Trace trace(platform.console);
-    const bool about = ShowsAbout(platform);
+    // The arguments are taken once: a run of thousands of files does not
+    // copy them again to see whether it asks for help or for nothing.
     text::Encoded<std::vector<std::string>> given =
         platform.command_line.Arguments();
-    // The clipboard tool starts at once, to be ready when the text is: its
-    // start-up then runs beside the settings phase and the files.
+    if (given.value.size() == 1)
+      if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
+    Trace trace(platform.console);
+    const bool about = given.value.empty() && ShowsAbout(platform);
+    // The clipboard tool starts at once if the program has not started it
+    // yet, to be ready when the text is: its start-up then runs beside the
+    // settings phase and the files.
     if (!given.value.empty()) platform.clipboard.Prepare();
     // The settings are read, then the file is completed with them and its
     // help, before any argument is looked at.
@@ -451,8 +468,9 @@ int Run(platform::Platform& platform) {
     trace.UsePaths(report.path.encoding, platform.locale);
     trace.SettingsFile(report);
     if (about) ShowAbout(platform, report);
-    const std::vector<std::string> arguments =
-        ArgumentsIn(std::move(given), settings.encoding, platform.locale).value;
+    const std::vector<std::string>& arguments = LeftToExit(
+        ArgumentsIn(std::move(given), settings.encoding, platform.locale)
+            .value);
     trace.UsePaths(settings.encoding, platform.locale);
     // Relative site roots start from the settings file's folder.
     const std::string settings_path =
@@ -462,8 +480,8 @@ int Run(platform::Platform& platform) {
             : platform.locale.FromUtf8(file.path.value);
     NothingMade nothing;
     nothing.given = arguments.size();
-    const std::vector<std::string> snippets = MakeSnippets(
-        platform, arguments, settings, settings_path, trace, nothing);
+    const std::vector<std::string>& snippets = LeftToExit(MakeSnippets(
+        platform, arguments, settings, settings_path, trace, nothing));
     if (snippets.empty()) {
       trace.NoSnippet();
       if (unattended && !arguments.empty())
