@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "driver/run.h"
 #include "platform/platform.h"
@@ -45,18 +44,11 @@ int RunProgram(int argc, char** argv) {
         std::string(console->LineBreak());
     console_for_last_report = console.get();
     last_report = &report;
-    // A run given files starts the clipboard tool before anything else, so
-    // that its start-up runs beside the locale, the settings and the files.
-    // A single option may ask for help, which needs no clipboard: that run
-    // leaves it to later, once it is known to be a run over files.
-    std::unique_ptr<Clipboard> clipboard = MakeClipboard();
-    if (argc > 2 ||
-        (argc == 2 && argv[1][0] != '-' && std::string_view(argv[1]) != "/?"))
-      clipboard->Prepare();
     // The locale is read next: everything after it depends on it.
     std::unique_ptr<Locale> locale = MakeLocale();
     std::unique_ptr<CommandLine> command_line = MakeCommandLine(argc, argv);
     std::unique_ptr<Files> files = MakeFiles();
+    std::unique_ptr<Clipboard> clipboard = MakeClipboard();
     std::unique_ptr<Profiles> profiles = MakeProfiles(*locale);
     std::unique_ptr<Workers> workers = MakeWorkers();
     std::unique_ptr<SendTo> send_to = MakeSendTo();

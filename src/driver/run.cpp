@@ -447,9 +447,8 @@ int Run(platform::Platform& platform) {
       if (std::optional<int> answered = AnswerHelp(platform)) return *answered;
     Trace trace(platform.console);
     const bool about = given.value.empty() && ShowsAbout(platform);
-    // The clipboard tool starts at once if the program has not started it
-    // yet, to be ready when the text is: its start-up then runs beside the
-    // settings phase and the files.
+    // The clipboard tool starts at once, to be ready when the text is: its
+    // start-up then runs beside the settings phase and the files.
     if (!given.value.empty()) platform.clipboard.Prepare();
     // The settings are read, then the file is completed with them and its
     // help, before any argument is looked at.

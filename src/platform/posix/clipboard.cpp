@@ -265,8 +265,6 @@ class PosixClipboard final : public Clipboard {
   // The first tool that can be tried is started now, to wait for the text
   // while the files are examined: its start-up then costs the run nothing.
   void Prepare() override {
-    // Once is enough: the program may tell before its run does.
-    if (std::exchange(prepared_, true)) return;
     for (const Tool& tool : Tools()) {
       ClipboardTool unused;
       const base::Result<std::string> file = Startable(tool, unused);
@@ -325,7 +323,6 @@ class PosixClipboard final : public Clipboard {
   // The tool started before the text was there, and which one it is.
   std::optional<StartedTool> early_;
   const Tool* early_tool_ = nullptr;
-  bool prepared_ = false;
 };
 
 }  // namespace
