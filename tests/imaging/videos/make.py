@@ -47,7 +47,7 @@ def base(tmp):
     # Coded 320 by 184, shown less its conformance window.
     ffmpeg(HERE / "hevc-cropped.mp4", "-c:v", "libx265", "-tag:v", "hvc1",
            "-x265-params", "log-level=error", size="320x180")
-    ffmpeg(HERE / "mpeg4-part2.mp4", "-c:v", "mpeg4")
+    ffmpeg(HERE / "mpeg4-visual.mp4", "-c:v", "mpeg4")
     ffmpeg(tmp / "vp8.webm", "-c:v", "libvpx")
     ffmpeg(tmp / "long.webm", "-c:v", "libvpx", seconds="3")
     ffmpeg(tmp / "two-seconds.webm", "-c:v", "libvpx", seconds="2")
@@ -154,15 +154,15 @@ def main():
             lambda f: elst_set(track(f), [(10000, 0, 1)]))
         iso(tmp, "b-frames.mp4", "b-frames-no-edit-list.mp4",
             lambda f: drop_edts(track(f)))
-        iso(tmp, "sar.mp4", "bitstream-aspect.mp4", lambda f: setattr(
+        iso(tmp, "sar.mp4", "bitstream-ratio.mp4", lambda f: setattr(
             entry(f), "kids",
             [k for k in entry(f).kids if k.type != b"pasp"]))
-        iso(tmp, "sar.mp4", "pasp-1-1-over-bitstream-aspect.mp4",
+        iso(tmp, "sar.mp4", "pasp-1-1-over-bitstream-ratio.mp4",
             lambda f: add_pasp(entry(f), 1, 1))
         for name, change in [
-                ("bitstream-aspect.mkv",
+                ("bitstream-ratio.mkv",
                  lambda v: (v.drop(0x54B0), v.drop(0x54BA))),
-                ("display-over-bitstream-aspect.mkv",
+                ("display-over-bitstream-ratio.mkv",
                  lambda v: (v.set(0x54B0, uint(320)), v.set(0x54BA, uint(240)),
                             v.drop(0x54B2)))]:
             root = load(tmp / "sar.mkv")
