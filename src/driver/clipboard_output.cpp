@@ -10,19 +10,19 @@
 
 namespace tagclip::driver {
 
-std::string JoinSnippets(const std::vector<std::string>& snippets) {
+std::string JoinSnippets(const std::vector<std::string_view>& snippets) {
   std::size_t length = 0;
-  for (const std::string& s : snippets) length += s.size() + 2;
+  for (std::string_view s : snippets) length += s.size() + 2;
   std::string text;
   text.reserve(length);
-  for (const std::string& s : snippets) {
+  for (std::string_view s : snippets) {
     text += s;
     text += "\r\n";
   }
   return text;
 }
 
-void CopySnippetsToClipboard(const std::vector<std::string>& snippets,
+void CopySnippetsToClipboard(const std::vector<std::string_view>& snippets,
                              platform::Clipboard& clipboard,
                              const platform::Locale& locale, Trace* trace,
                              text::Encoding encoding,

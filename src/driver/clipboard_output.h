@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/trace.h"
@@ -12,7 +13,7 @@
 namespace tagclip::driver {
 
 // The snippets in order, each followed by CR LF, the last one too.
-std::string JoinSnippets(const std::vector<std::string>& snippets);
+std::string JoinSnippets(const std::vector<std::string_view>& snippets);
 
 // Hands the joined text to the clipboard; a clipboard that cannot be had, or
 // refuses the text, raises Failure ("Exception", "the clipboard cannot be
@@ -21,9 +22,9 @@ std::string JoinSnippets(const std::vector<std::string>& snippets);
 // reads the report (`console` unattended), the failure holds a notice that
 // says why in words.
 void CopySnippetsToClipboard(
-    const std::vector<std::string>& snippets, platform::Clipboard& clipboard,
-    const platform::Locale& locale, Trace* trace = nullptr,
-    text::Encoding encoding = text::Encoding::kCodePage,
+    const std::vector<std::string_view>& snippets,
+    platform::Clipboard& clipboard, const platform::Locale& locale,
+    Trace* trace = nullptr, text::Encoding encoding = text::Encoding::kCodePage,
     const platform::Console* console = nullptr);
 
 }  // namespace tagclip::driver

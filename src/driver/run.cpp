@@ -155,23 +155,27 @@ class Examiner {
   const Site& site_;
 };
 
+// How many threads examine `count` arguments, the caller's among them.
+std::size_t ThreadsFor(const platform::Platform& platform, std::size_t count) {
+  return std::min<std::size_t>(platform.workers.Count(), count);
+}
+
 // What stopped the work (memory ran out), and at which argument.
 struct Stop {
   std::size_t at = SIZE_MAX;
   std::exception_ptr failure;
 };
 
-// Examines every argument, shared out among the threads from the first on;
-// a one-argument run starts none. Arguments are claimed in order and a
+// Examines every argument into its slot of `examined`, raw memory for as
+// many as there are arguments, shared out among the threads from the first
+// on; a one-argument run starts none. Arguments are claimed in order and a
 // thread stops at its first failure, so every argument before the earliest
-// failure has been examined, and one failure is kept per thread, not one
-// per argument: many failing at once cannot use up the memory kept for
-// exceptions. Returns the earliest failure, if any.
+// failure has been examined (its slot made), and one failure is kept per
+// thread, not one per argument: many failing at once cannot use up the memory
+// kept for exceptions. Returns the earliest failure, if any.
 Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
-                const std::vector<std::string>& arguments,
-                std::vector<Examined>& examined) {
-  const std::size_t threads =
-      std::min<std::size_t>(platform.workers.Count(), arguments.size());
+                const std::vector<std::string>& arguments, Examined* examined) {
+  const std::size_t threads = ThreadsFor(platform, arguments.size());
   std::vector<Stop> stops(std::max<std::size_t>(threads, 1));
   std::atomic<std::size_t> claimed{0}, started{0};
   std::atomic<bool> stopped{false};
@@ -181,7 +185,7 @@ Stop ExamineAll(platform::Platform& platform, const Examiner& examiner,
                         (i = claimed.fetch_add(1, std::memory_order_relaxed)) <
                             arguments.size();) {
       try {
-        examiner.Examine(arguments[i], examined[i]);
+        examiner.Examine(arguments[i], *new (&examined[i]) Examined);
       } catch (...) {
         stop = {i, std::current_exception()};
         stopped.store(true, std::memory_order_relaxed);
@@ -229,7 +233,7 @@ std::vector<std::string> SiteRoots(const platform::Files& files,
 // The snippets of `arguments`, whose text is in the settings' encoding;
 // `settings_path` is where the settings file is kept, in that encoding;
 // `nothing` learns why the arguments without a snippet have none.
-std::vector<std::string> MakeSnippets(
+std::vector<std::string_view> MakeSnippets(
     platform::Platform& platform, const std::vector<std::string>& arguments,
     const text::Encoded<settings::Settings>& encoded,
     const std::string& settings_path, Trace& trace, NothingMade& nothing) {
@@ -270,18 +274,20 @@ std::vector<std::string> MakeSnippets(
             {}};
   site.roots = SiteRoots(files, settings, settings_path, site.rules);
 
-  // Left to the end of the process like the run's other big lists (the
-  // slots are made here at once: made by the threads that fill them, they
-  // cost more page faults, not fewer).
-  std::vector<Examined>& examined =
-      *new std::vector<Examined>(arguments.size());
+  // Each slot is made by the thread that fills it, so that the pages of the
+  // list are first touched on many processors at once, not all on this one
+  // before the work starts. Left to the end of the process like the run's
+  // other big lists.
+  Examined* examined = std::allocator<Examined>().allocate(
+      std::max<std::size_t>(arguments.size(), 1));
   Stop stop = ExamineAll(
       platform,
       Examiner(files, locale, platform.console, path_rules, kinds, site),
       arguments, examined);
 
   // The snippets in the arguments' order, up to what went wrong.
-  std::vector<std::string> snippets;
+  std::vector<std::string_view> snippets;
+  snippets.reserve(std::min(stop.at, arguments.size()));
   for (std::size_t i = 0; i < std::min(stop.at, arguments.size()); ++i) {
     const std::string& path = arguments[i];
     Examined& file = examined[i];
@@ -320,7 +326,7 @@ std::vector<std::string> MakeSnippets(
       if (file.outside_roots) trace.OutsideRoots(path, site.roots.empty());
     }
     if (file.not_utf8) trace.NotUtf8(path);
-    snippets.push_back(std::move(file.snippet));
+    snippets.push_back(file.snippet);
   }
   if (stop.failure) std::rethrow_exception(stop.failure);
   return snippets;
@@ -354,7 +360,7 @@ bool Report(platform::Console& console, const platform::Process* process,
 // offers to try again with the same text, as often as the user asks. False
 // when the user gave up, the report shown: the run ends with exit code 1.
 bool HandOff(platform::Platform& platform,
-             const std::vector<std::string>& snippets, Trace& trace,
+             const std::vector<std::string_view>& snippets, Trace& trace,
              text::Encoding encoding) {
   for (;;) {
     try {
@@ -448,8 +454,13 @@ int Run(platform::Platform& platform) {
     Trace trace(platform.console);
     const bool about = given.value.empty() && ShowsAbout(platform);
     // The clipboard tool starts at once, to be ready when the text is: its
-    // start-up then runs beside the settings phase and the files.
-    if (!given.value.empty()) platform.clipboard.Prepare();
+    // start-up then runs beside the settings phase and the files. So do the
+    // threads that will examine the files.
+    if (!given.value.empty()) {
+      platform.clipboard.Prepare();
+      platform.workers.Expect(
+          static_cast<unsigned>(ThreadsFor(platform, given.value.size())));
+    }
     // The settings are read, then the file is completed with them and its
     // help, before any argument is looked at.
     settings::SettingsFile file = settings::OpenSettingsFile(platform);
@@ -479,7 +490,7 @@ int Run(platform::Platform& platform) {
             : platform.locale.FromUtf8(file.path.value);
     NothingMade nothing;
     nothing.given = arguments.size();
-    const std::vector<std::string>& snippets = LeftToExit(MakeSnippets(
+    const std::vector<std::string_view>& snippets = LeftToExit(MakeSnippets(
         platform, arguments, settings, settings_path, trace, nothing));
     if (snippets.empty()) {
       trace.NoSnippet();

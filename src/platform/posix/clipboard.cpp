@@ -184,6 +184,11 @@ class StartedTool {
     // hand-off's end.
     if (System().fcntl(input_.get(), F_SETFL, O_NONBLOCK) != 0)
       return posix::LastError();
+    // Room in the pipe for a large text at once, so that its writing does
+    // not wait for the tool to read every 64 KiB; the pages are the
+    // kernel's only as the text fills them. Refused (a lower system limit),
+    // the text goes in as the tool reads it.
+    System().fcntl(input_.get(), F_SETPIPE_SZ, 1 << 20);
     base::Result<Fd> null_out = posix::Open("/dev/null", O_RDWR);
     if (!null_out) return null_out.status();
     errors_ = Fd(System().memfd_create("tagclip-tool-errors", MFD_CLOEXEC));

@@ -5,17 +5,21 @@
 namespace tagclip::platform {
 namespace {
 
+// The strings are made when asked for, from main's own: a run of thousands
+// of files copies them once.
 class PosixCommandLine final : public CommandLine {
  public:
-  PosixCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) arguments_.value.emplace_back(argv[i]);
-  }
+  PosixCommandLine(int argc, char** argv) : argc_(argc), argv_(argv) {}
   text::Encoded<std::vector<std::string>> Arguments() const override {
-    return arguments_;
+    text::Encoded<std::vector<std::string>> arguments;
+    if (argc_ > 1) arguments.value.reserve(static_cast<std::size_t>(argc_ - 1));
+    for (int i = 1; i < argc_; ++i) arguments.value.emplace_back(argv_[i]);
+    return arguments;
   }
 
  private:
-  text::Encoded<std::vector<std::string>> arguments_;
+  int argc_;
+  char** argv_;
 };
 
 }  // namespace

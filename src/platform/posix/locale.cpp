@@ -47,7 +47,10 @@ class PosixLocale final : public Locale {
  public:
   PosixLocale() {
     code_page_ = text::CodePage::Utf8();
-    std::setlocale(LC_ALL, "");
+    // Only the parts of the locale the program reads, each loaded from its
+    // own file: the characters, the numbers and the system's messages.
+    for (int category : {LC_CTYPE, LC_NUMERIC, LC_MESSAGES})
+      std::setlocale(category, "");
     codeset_ = posix::LocaleCodeset();
     // The numeric part of the locale may come from another locale than the
     // characters' (LC_NUMERIC): its separators are read with its own code
