@@ -18,9 +18,11 @@ namespace {
 // Twice as many threads as processors the process may run on (its affinity
 // mask, which taskset and the CPU sets of containers narrow), since file work
 // waits on the kernel as much as it runs (measured: on two processors two
-// threads gain nothing and four halve the time); past eight they only add
-// start-up. One processor gains nothing from threads.
-constexpr unsigned kMaxThreads = 8;
+// threads gain nothing and four halve the time), at most sixteen (measured on
+// fifteen processors, 4,000 files: 8 threads examine them in 3.4 ms, 12 in
+// 2.9, 16 in 2.7; with one descriptor table for all, more than eight only
+// waited longer for it). One processor gains nothing from threads.
+constexpr unsigned kMaxThreads = 16;
 
 // What a run's threads share. Each thread holds it too: a thread that the
 // system gets going only after the caller's work is done (on a busy machine)
