@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "platform/win32/convert.h"
@@ -70,6 +72,51 @@ bool IsPattern(const std::string& path) {
   if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
   return rest.find_first_of("*?") != std::string_view::npos;
 }
+
+// The names of full paths as the disk holds them (long names, the disk's
+// letter case), each folder looked up once a run: a run names thousands of
+// files in a few folders, and looking up every component of every path (a
+// short form and a long one) cost 2 ms a file under Wine. A file's own name
+// comes from one query of its folder. Its calls may come from several
+// threads at once.
+class NamesOnDisk {
+ public:
+  std::wstring Of(const std::wstring& full) const {
+    const std::size_t slash = full.find_last_of(L"\\/");
+    // A name to find (no pattern) in a folder below a drive's root; a root's
+    // files, shares and \\?\ paths are looked up whole.
+    if (slash == std::wstring::npos || slash + 1 >= full.size() ||
+        full.find_first_of(L"*?", slash + 1) != std::wstring::npos ||
+        full.starts_with(L"\\") || slash < 3)
+      return win32::AsOnDisk(full);
+    WIN32_FIND_DATAW found;
+    HANDLE search =
+        win32::System().FindFirstFileW(win32::SystemPath(full).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return win32::AsOnDisk(full);
+    win32::System().FindClose(search);
+    return Folder(full.substr(0, slash)) + L'\\' + found.cFileName;
+  }
+
+ private:
+  std::wstring Folder(const std::wstring& folder) const {
+    AcquireSRWLockExclusive(&guard_);
+    auto known = folders_.find(folder);
+    const bool found = known != folders_.end();
+    std::wstring named = found ? known->second : L"";
+    ReleaseSRWLockExclusive(&guard_);
+    if (found) return named;
+    // Looked up outside the lock; a folder two threads look up at once is
+    // looked up twice, to the same answer.
+    named = win32::AsOnDisk(folder);
+    AcquireSRWLockExclusive(&guard_);
+    folders_.emplace(folder, named);
+    ReleaseSRWLockExclusive(&guard_);
+    return named;
+  }
+
+  mutable SRWLOCK guard_ = SRWLOCK_INIT;
+  mutable std::map<std::wstring, std::wstring> folders_;
+};
 
 class Win32Files final : public Files {
  public:
@@ -140,7 +187,7 @@ class Win32Files final : public Files {
       std::optional<std::wstring> full =
           win32::FullPathOf(win32::ToWide(path, CodePage()));
       if (!full) return win32::LastError();
-      const std::wstring named = win32::AsOnDisk(*full);
+      const std::wstring named = names_.Of(*full);
       if (utf8_) return win32::FromWide(named, CP_UTF8);
       // A long ANSI path in a folder the code page cannot name: its
       // folders are taken from the argument's text.
@@ -163,7 +210,7 @@ class Win32Files final : public Files {
     // The names as the disk holds them, where the code page holds them
     // too; else as typed.
     const std::wstring wide = win32::ToWide(full, CP_ACP);
-    const std::wstring named = win32::AsOnDisk(wide);
+    const std::wstring named = names_.Of(wide);
     if (named != wide)
       if (std::optional<std::string> ansi = win32::ToAnsiExactly(named))
         return *ansi;
@@ -192,6 +239,7 @@ class Win32Files final : public Files {
   }
 
   bool utf8_;
+  NamesOnDisk names_;
 };
 
 const Win32Files kAnsiFiles(false);

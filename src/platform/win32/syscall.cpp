@@ -73,6 +73,8 @@ const Syscalls table = {
     {"GetLongPathNameW", ::GetLongPathNameW, 0},
     {"GetPrivateProfileSectionNamesA", ::GetPrivateProfileSectionNamesA, 0},
     {"GetPrivateProfileSectionNamesW", ::GetPrivateProfileSectionNamesW, 0},
+    {"FindFirstFileW", ::FindFirstFileW, -1},
+    {"FindClose", ::FindClose, FALSE},
 };
 
 }  // namespace

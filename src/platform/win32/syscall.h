@@ -104,6 +104,9 @@ struct Syscalls {
       GetPrivateProfileSectionNamesA;
   Syscall<decltype(&::GetPrivateProfileSectionNamesW)>
       GetPrivateProfileSectionNamesW;
+  // A file's own name as its folder holds it.
+  Syscall<decltype(&::FindFirstFileW)> FindFirstFileW;
+  Syscall<decltype(&::FindClose)> FindClose;
 };
 
 // The table.
