@@ -194,6 +194,18 @@ class WineNamesTest(WineProgramTestCase):
                     expected = self.snippet(path, size, code_page) + CRLF
                     self.assertEqual(unicode, expected)
                     self.assertEqual(text, ansi(expected, code_page))
+            # All in one run, each folder named in several ways: every name
+            # as the disk holds it still.
+            with self.subTest(lang=lang, typed="all in one run"):
+                r = self.wine.run(self.exe, [typed for _, typed in cases],
+                                  lang=lang)
+                self.assertEqual((r.returncode, r.stdout), (0, b""), r)
+                _, text, unicode, _ = self.wine.clipboard_blocks(lang=lang)
+                expected = "".join(
+                    self.snippet(path, (0, 0) if path == zip_ else PNG_SIZE,
+                                 code_page) + CRLF for path, _ in cases)
+                self.assertEqual(unicode, expected)
+                self.assertEqual(text, ansi(expected, code_page))
 
     def test_a_name_no_text_can_carry_is_told_why_and_never_another_file(self):
         # A lone surrogate (U+D800) is in no Unicode text: its name is
