@@ -27,7 +27,10 @@ constexpr std::chrono::seconds kDescriptorWait{10};
 
 // The run's own open files, so that a thread that the system refuses a
 // descriptor (all the process may have are open) can wait for another
-// thread to give one back, instead of taking the file for unreadable. The
+// thread to give one back, instead of taking the file for unreadable. Each
+// examining thread has a table of its own where the system allows it, so
+// the wait matters where the system's own descriptors run out, or where the
+// threads share the process's table. The
 // counts are atomic and a close takes the lock and wakes only while a thread
 // waits: the threads share the files without waiting for each other.
 class OpenFiles {
